@@ -1,0 +1,3 @@
+namespace app {
+int AppLinked() { return 1; }
+}  // namespace app

@@ -1,0 +1,132 @@
+#include "app/kiosk_app.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+#include "app/demo.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace app {
+
+std::string WithTrailingSlash(std::string url) {
+  if (!url.empty() && url.back() != '/') url.push_back('/');
+  return url;
+}
+
+KioskConfig LoadConfigFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read configuration file " + path.string());
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (!j.is_object()) {
+    throw std::runtime_error("configuration file " + path.string() + " is not a JSON object");
+  }
+  KioskConfig config;
+  auto text = [&](const char* key, std::string& out) {
+    if (j.contains(key) && j[key].is_string()) out = j[key].get<std::string>();
+  };
+  text("backend", config.backend);
+  text("content", config.content);
+  text("payment", config.payment);
+  text("profile", config.profile);
+  std::string data, log;
+  text("data", data);
+  text("log", log);
+  config.data = data;
+  config.log_file = log;
+  if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
+  if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  return config;
+}
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int RunKiosk(const KioskConfig& config) {
+  if (!config.log_file.empty() && !engine::Log::OpenFile(config.log_file)) {
+    std::cerr << "kiosk: cannot open log file " << config.log_file << "\n";
+    return 1;
+  }
+  engine::EngineOptions options;
+  options.virtual_time = false;
+  options.data_folder = config.data;
+  engine::Engine engine(options);
+  if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  RegisterDemoScenes(engine);
+  engine.LoadSceneNow(config.profile == "tvbox" ? "Launcher" : "Boot");
+  engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
+    if (g_stop) engine.Quit();
+  });
+  engine.RunRealTime(config.for_seconds);
+  engine::Log::Info("kiosk stopped");
+  return 0;
+}
+
+}  // namespace
+
+int KioskMain(int argc, char** argv) {
+  CLI::App cli{"Game kiosk front end"};
+  cli.require_subcommand(1);
+
+  KioskConfig flags;
+  std::filesystem::path config_file;
+  CLI::App* run = cli.add_subcommand("run", "run the kiosk in real time");
+  run->add_option("--backend", flags.backend, "backend API base URL");
+  run->add_option("--content", flags.content, "content host base URL");
+  run->add_option("--payment", flags.payment, "payment host base URL");
+  run->add_option("--data", flags.data, "persistent data folder");
+  run->add_option("--profile", flags.profile, "which scene comes first")
+      ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
+  run->add_flag("--offline", flags.offline, "report the internet as unreachable");
+  run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--config", config_file, "JSON file with the same settings");
+
+  DemoOptions demo_options;
+  CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
+  demo->add_option("--for", demo_options.seconds, "how long to run");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  engine::Log::SetConsole(engine::LogConsole::kStdout);
+
+  if (*demo) return RunDemo(demo_options);
+
+  KioskConfig config;
+  if (!config_file.empty()) {
+    try {
+      config = LoadConfigFile(config_file);
+    } catch (const std::exception& e) {
+      std::cerr << "kiosk: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  // Flags given on the command line win over the file.
+  if (run->count("--backend")) config.backend = flags.backend;
+  if (run->count("--content")) config.content = flags.content;
+  if (run->count("--payment")) config.payment = flags.payment;
+  if (run->count("--data")) config.data = flags.data;
+  if (run->count("--profile")) config.profile = flags.profile;
+  if (run->count("--for")) config.for_seconds = flags.for_seconds;
+  if (run->count("--offline")) config.offline = flags.offline;
+  if (run->count("--log")) config.log_file = flags.log_file;
+  config.backend = WithTrailingSlash(config.backend);
+  config.content = WithTrailingSlash(config.content);
+  config.payment = WithTrailingSlash(config.payment);
+  return RunKiosk(config);
+}
+
+}  // namespace app

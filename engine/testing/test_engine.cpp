@@ -1,0 +1,31 @@
+#include "engine/testing/test_engine.h"
+
+namespace engine::testing {
+
+TestEngine::TestEngine(EngineOptions options)
+    : options_(Prepare(std::move(options))), engine_(std::make_unique<Engine>(options_)) {}
+
+TestEngine::~TestEngine() { engine_.reset(); }
+
+EngineOptions TestEngine::Prepare(EngineOptions options) const {
+  options.virtual_time = true;
+  if (options.data_folder.empty()) options.data_folder = dir_.Path();
+  if (!options.system_info) {
+    SystemInfoValues values;
+    values.graphics_device_id = 4660;
+    values.graphics_vendor_id = 4318;
+    values.device_unique_id = "0123456789abcdef0123456789abcdef";
+    values.system_memory_mb = 2048;
+    options.system_info = values;
+  }
+  if (!options.random_seed) options.random_seed = 12345u;
+  return options;
+}
+
+Engine& TestEngine::Restart() {
+  engine_.reset();
+  engine_ = std::make_unique<Engine>(options_);
+  return *engine_;
+}
+
+}  // namespace engine::testing

@@ -1,0 +1,3 @@
+namespace engine::testing {
+int TestSupportLinked() { return 1; }
+}  // namespace engine::testing

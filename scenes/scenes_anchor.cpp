@@ -1,0 +1,3 @@
+namespace scenes {
+int ScenesLinked() { return 1; }
+}  // namespace scenes

@@ -1,0 +1,3 @@
+namespace sim {
+int SimLinked() { return 1; }
+}  // namespace sim
