@@ -23,16 +23,25 @@ std::filesystem::path ChooseDataFolder(const std::filesystem::path& given) {
   std::filesystem::create_directories(folder, ec);
   return folder;
 }
+
+// The engine's own files (settings, generated machine id) live in a sub-folder: the kiosk
+// sweeps files that sit directly in the data folder and were not used for a week.
+std::filesystem::path EngineStateFolder(const std::filesystem::path& data_folder) {
+  std::filesystem::path folder = data_folder / "engine";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
 }  // namespace
 
 Engine::Engine(EngineOptions options)
     : main_thread_(std::this_thread::get_id()),
       app_(ChooseDataFolder(options.data_folder)),
-      settings_(std::make_unique<Settings>(app_.DataFolder())),
+      settings_(std::make_unique<Settings>(EngineStateFolder(app_.DataFolder()))),
       reachability_([this] { return clock_->Now(); }),
       random_(options.random_seed ? Random(*options.random_seed) : Random()),
       system_info_(options.system_info ? *options.system_info
-                                       : SystemInfo::Probe(app_.DataFolder())) {
+                                       : SystemInfo::Probe(EngineStateFolder(app_.DataFolder()))) {
   assert(g_current == nullptr && "one engine per process");
   g_current = this;
   if (options.virtual_time) {
