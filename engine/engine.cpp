@@ -4,7 +4,9 @@
 #include <cassert>
 #include <sstream>
 
+#include "engine/curl_transport.h"
 #include "engine/log.h"
+#include "engine/transport.h"
 
 namespace engine {
 
@@ -36,6 +38,7 @@ std::filesystem::path EngineStateFolder(const std::filesystem::path& data_folder
 
 Engine::Engine(EngineOptions options)
     : main_thread_(std::this_thread::get_id()),
+      transport_(std::move(options.transport)),
       app_(ChooseDataFolder(options.data_folder)),
       settings_(std::make_unique<Settings>(EngineStateFolder(app_.DataFolder()))),
       reachability_([this] { return clock_->Now(); }),
@@ -56,6 +59,7 @@ Engine::Engine(EngineOptions options)
   last_frame_clock_ = clock_->Now();
   active_scene_ = std::make_unique<Scene>("", -1);
   kept_scene_ = std::make_unique<Scene>("KeptAcrossLoads", -1);
+  if (transport_ != nullptr) BindTransport();
 }
 
 Engine::~Engine() {
@@ -64,8 +68,26 @@ Engine::~Engine() {
   active_scene_.reset();
   UnloadScene(*kept_scene_);
   kept_scene_.reset();
+  if (transport_ != nullptr) {
+    // A transport shared with others lives on; nothing of this engine may be called from it.
+    transport_->CancelAll();
+    transport_->SetMainThreadPoster(nullptr);
+  }
   if (settings_->HasUnsavedChanges()) settings_->Save();
   g_current = nullptr;
+}
+
+const std::shared_ptr<Transport>& Engine::transport() {
+  assert(IsMainThread());
+  if (transport_ == nullptr) {
+    transport_ = std::make_shared<CurlTransport>();
+    BindTransport();
+  }
+  return transport_;
+}
+
+void Engine::BindTransport() {
+  transport_->SetMainThreadPoster([this](Transport::Task task) { PostToMain(std::move(task)); });
 }
 
 void Engine::SetTargetFrameRate(int fps) { time_.target_frame_rate = fps > 0 ? fps : 30; }

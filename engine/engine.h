@@ -50,6 +50,8 @@
 
 namespace engine {
 
+class Transport;
+
 struct EngineOptions {
   bool virtual_time = true;
   int target_frame_rate = 30;
@@ -58,6 +60,8 @@ struct EngineOptions {
   // Machine facts; unset: probed from this machine.
   std::optional<SystemInfoValues> system_info;
   std::optional<uint32_t> random_seed;
+  // Carries the web requests; null: a CurlTransport made on first use.
+  std::shared_ptr<Transport> transport;
 };
 
 class Engine {
@@ -147,6 +151,8 @@ class Engine {
   Reachability& reachability() { return reachability_; }
   Random& random() { return random_; }
   const SystemInfo& system_info() const { return system_info_; }
+  // Completions reach the main thread through PostToMain. Main thread only.
+  const std::shared_ptr<Transport>& transport();
 
   // Text tree of the loaded scenes: objects, active flags, components and their fields.
   std::string DumpScenes() const;
@@ -172,6 +178,7 @@ class Engine {
   void ActivateComponent(Component* component);
   void DeactivateComponent(Component* component);
   void PlaceRoot(std::unique_ptr<GameObject> object, Scene& scene);
+  void BindTransport();
 
   struct SceneEntry {
     std::string name;
@@ -187,6 +194,7 @@ class Engine {
   Resources resources_;
   MainThreadQueue main_queue_;
   std::thread::id main_thread_;
+  std::shared_ptr<Transport> transport_;  // after main_queue_: its thread stops first
   Application app_;
   std::unique_ptr<Settings> settings_;
   Reachability reachability_;

@@ -1,9 +1,13 @@
 #include "engine/testing/test_engine.h"
 
+#include <cassert>
+
 namespace engine::testing {
 
 TestEngine::TestEngine(EngineOptions options)
-    : options_(Prepare(std::move(options))), engine_(std::make_unique<Engine>(options_)) {}
+    : fake_(options.transport == nullptr ? std::make_shared<FakeTransport>() : nullptr),
+      options_(Prepare(std::move(options))),
+      engine_(std::make_unique<Engine>(options_)) {}
 
 TestEngine::~TestEngine() { engine_.reset(); }
 
@@ -19,7 +23,13 @@ EngineOptions TestEngine::Prepare(EngineOptions options) const {
     options.system_info = values;
   }
   if (!options.random_seed) options.random_seed = 12345u;
+  if (options.transport == nullptr) options.transport = fake_;
   return options;
+}
+
+FakeTransport& TestEngine::fake_transport() {
+  assert(fake_ != nullptr && "the options named a transport of their own");
+  return *fake_;
 }
 
 Engine& TestEngine::Restart() {

@@ -4,12 +4,16 @@
 //   engine::Engine& engine = *test_engine;
 //   engine.Advance(300);   // five virtual minutes, no sleeping
 //
+// Unless the options name a transport, web requests go to a FakeTransport that the test
+// scripts through fake_transport(); it survives Restart() with its rules and log.
+//
 // The folder is removed after the engine is gone. Main thread only.
 #pragma once
 
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/testing/fake_transport.h"
 #include "engine/testing/temp_dir.h"
 
 namespace engine::testing {
@@ -26,11 +30,14 @@ class TestEngine {
   const std::filesystem::path& DataFolder() const { return dir_.Path(); }
   // Destroys the engine and makes a new one on the same data folder, as a process restart.
   Engine& Restart();
+  // The scripted transport; only when the options named no transport of their own.
+  FakeTransport& fake_transport();
 
  private:
   EngineOptions Prepare(EngineOptions options) const;
 
   TempDir dir_;
+  std::shared_ptr<FakeTransport> fake_;
   EngineOptions options_;
   std::unique_ptr<Engine> engine_;
 };
