@@ -1,18 +1,18 @@
-// `kiosk demo`: the kiosk on its embedded simulated backend, narrating what happens.
+// `kiosk demo`: the simulator on loopback and the kiosk against it in real time, narrating the
+// scenes, the requests the backend receives and what the kiosk makes of the answers.
 #pragma once
 
-namespace engine {
-class Engine;
-}
+#include <csignal>
+#include <string>
 
 namespace app {
 
 struct DemoOptions {
-  double seconds = 5;
+  double seconds = 20;
+  int games = 45;
+  std::string profile = "kiosk";
+  volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early
 };
-
-// Registers the scenes the executable can start with.
-void RegisterDemoScenes(engine::Engine& engine);
 
 int RunDemo(const DemoOptions& options);
 

@@ -11,8 +11,21 @@
 #include "app/demo.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "kiosk/Deployment.h"
+#include "kiosk/GameNetwork.h"
+#include "scenes/KioskScenes.h"
 
 namespace app {
+
+void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
+  kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
+  kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
+  kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  engine.reachability().SetBackendHost(config.backend);
+  if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  scenes::RegisterKioskScenes(engine, config.profile);
+  engine.LoadSceneNow(scenes::FirstScene(config.profile));
+}
 
 std::string WithTrailingSlash(std::string url) {
   if (!url.empty() && url.back() != '/') url.push_back('/');
@@ -54,13 +67,15 @@ int RunKiosk(const KioskConfig& config) {
     std::cerr << "kiosk: cannot open log file " << config.log_file << "\n";
     return 1;
   }
+  if (config.backend.empty() || config.content.empty()) {
+    std::cerr << "kiosk: --backend and --content are required (no host is built in)\n";
+    return 2;
+  }
   engine::EngineOptions options;
   options.virtual_time = false;
   options.data_folder = config.data;
   engine::Engine engine(options);
-  if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
-  RegisterDemoScenes(engine);
-  engine.LoadSceneNow(config.profile == "tvbox" ? "Launcher" : "Boot");
+  StartKiosk(engine, config);
   engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
     if (g_stop) engine.Quit();
   });
@@ -92,6 +107,9 @@ int KioskMain(int argc, char** argv) {
   DemoOptions demo_options;
   CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
   demo->add_option("--for", demo_options.seconds, "how long to run");
+  demo->add_option("--games", demo_options.games, "games in the simulated catalogue");
+  demo->add_option("--profile", demo_options.profile, "which scene comes first")
+      ->check(CLI::IsMember({"kiosk", "tvbox"}));
 
   try {
     cli.parse(argc, argv);
@@ -103,7 +121,10 @@ int KioskMain(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   engine::Log::SetConsole(engine::LogConsole::kStdout);
 
-  if (*demo) return RunDemo(demo_options);
+  if (*demo) {
+    demo_options.stop_flag = &g_stop;
+    return RunDemo(demo_options);
+  }
 
   KioskConfig config;
   if (!config_file.empty()) {

@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class Engine;
+}
+
 namespace app {
 
 // Deployment settings. Hosts are never built in: they come from the command line or a
@@ -25,6 +29,9 @@ struct KioskConfig {
   bool offline = false;
   std::filesystem::path log_file;
 };
+
+// Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.
+void StartKiosk(engine::Engine& engine, const KioskConfig& config);
 
 // A host base always ends with "/".
 std::string WithTrailingSlash(std::string url);

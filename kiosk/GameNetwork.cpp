@@ -1,0 +1,283 @@
+#include "kiosk/GameNetwork.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "engine/engine.h"
+#include "engine/json_text.h"
+#include "engine/log.h"
+#include "kiosk/BackendApi.h"
+#include "kiosk/BackendClient.h"
+#include "kiosk/GetMD5.h"
+#include "kiosk/MediaNames.h"
+
+namespace kiosk {
+
+namespace {
+
+constexpr int kBusinessidUnset = 999;
+constexpr int kBatchSize = 20;
+
+std::string Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+engine::Engine& CurrentEngine() { return *engine::Engine::Current(); }
+
+}  // namespace
+
+// --- statics ---
+
+int GameNetwork::GetBusinessid() {
+  ismemberPay = true;
+  isLocalPay = true;
+  businessid = -16;
+  CustomerService = 1;
+  isShowShop = true;
+  const int stored = CurrentEngine().settings().GetInt("businessid", kBusinessidUnset);
+  return stored == kBusinessidUnset ? businessid : stored;
+}
+
+bool GameNetwork::CheckSplit(const std::string& text, int target) {
+  if (text.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = text.find(':', start);
+    const size_t length = colon == std::string::npos ? std::string::npos : colon - start;
+    const std::string part = Trim(std::string_view(text).substr(start, length));
+    std::string_view digits = part;
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+      // The parts are read in order, so a bad part ends the test: no later part can match.
+      engine::Log::Info("CheckSplit: the category \"" + part + "\" is not a 32-bit integer");
+      return false;
+    }
+    if (value == target) return true;
+    if (colon == std::string::npos) return false;
+    start = colon + 1;
+  }
+}
+
+std::string GameNetwork::GetMacAddress() {
+  engine::Settings& settings = CurrentEngine().settings();
+  if (settings.HasKey("physicalAddress")) return settings.GetString("physicalAddress");
+  std::string id = physicalAddress;
+  if (Trim(id).empty()) {
+    const engine::SystemInfo& info = CurrentEngine().system_info();
+    id = GetMD5::GetMD51(info.GraphicsDeviceId(), info.DeviceUniqueId(), info.GraphicsVendorId());
+  }
+  physicalAddress = id;
+  settings.SetString("physicalAddress", id);
+  settings.Save();
+  return id;
+}
+
+std::string GameNetwork::GetFileExtension(std::string_view text) {
+  return media_names::GetFileExtension(text);
+}
+
+bool GameNetwork::IsVideoFile(std::span<const std::uint8_t> header) {
+  return media_names::IsVideoFile(header);
+}
+
+void GameNetwork::ResetSharedStateForTesting() {
+  seams = Seams{};
+  ismemberPay = true;
+  isLocalPay = true;
+  CustomerService = 0;
+  isShowShop = false;
+  isShowPaidui = false;
+  ShowPaiduiMsg.clear();
+  deviceid.clear();
+  tel.clear();
+  openid.clear();
+  nickname.clear();
+  headimgurl.clear();
+  videopath.clear();
+  isDoules = 0;
+  isResertSystem = false;
+  isFirstLogin = true;
+  isTVBOX = false;
+  downloadName.clear();
+  myICON.clear();
+  myCustomGameTypeList.clear();
+  physicalAddress.clear();
+  businessid = -3;
+  _activeDownloads = 0;
+  _pendingDownloads.clear();
+  _enqueuedFiles.clear();
+  _pathCache.clear();
+}
+
+// --- lifecycle ---
+
+GameNetwork::GameNetwork() {
+  for (auto& list : myGameTypeList) list = std::make_shared<GameList>();
+}
+
+void GameNetwork::OnCreate() {
+  engine::Engine& engine = GetEngine();
+  RegisterMethod("GetGameInfo", [this] { GetGameInfo(); });
+  if (engine.FindComponents<GameNetwork>().size() > 1) {
+    engine.Destroy(GetGameObject());
+    return;
+  }
+  if (seams.ensureCrashHandler) seams.ensureCrashHandler(*GetGameObject());
+  engine.KeepAcrossLoads(GetGameObject());
+  businessid = GetBusinessid();
+  engine.SetTargetFrameRate(30);
+  engine.app().SetRunInBackground(true);
+}
+
+void GameNetwork::OnFirstFrame() {
+  endTime = 0;
+  for (auto& list : myGameTypeList) {
+    list = std::make_shared<GameList>();
+    list->reserve(10);
+  }
+  _downloadingVideos.clear();
+  _downloadedVideos.clear();
+  _enqueuedFiles.clear();
+  _pathCache.clear();
+  _pathCache.reserve(50);
+  Invoke("GetGameInfo", 0.5);
+}
+
+void GameNetwork::OnDestroyed() {
+  if (seams.cleanupAndroidJavaObjects) seams.cleanupAndroidJavaObjects();
+  _pendingDownloads.clear();
+  _enqueuedFiles.clear();
+  _pathCache.clear();
+  _downloadingVideos.clear();
+  _downloadedVideos.clear();
+}
+
+std::string GameNetwork::DescribeFields() const {
+  return "games=" + std::to_string(myGameType.size()) +
+         " categories=" + std::to_string(myCustomGameTypeList.size()) +
+         " failures=" + std::to_string(ReStartApp) + " deviceid=" + deviceid;
+}
+
+const GameTypeList* GameNetwork::GetGameTypeList(const std::string& index) const {
+  for (const auto& game : myGameType) {
+    if (game.index == index) return &game;
+  }
+  return nullptr;
+}
+
+// --- catalogue ---
+
+void GameNetwork::GetGameInfo() {
+  try {
+    if (!GetEngine().reachability().IsReachable()) {
+      Invoke("GetGameInfo", 5);
+      return;
+    }
+    if (cachedGameInfoUri.empty()) {
+      cachedGameInfoUri = backend_api::GameInfoUrl(serverUrl, GetMacAddress());
+      engine::Log::Info("serverUrl = " + cachedGameInfoUri);
+    }
+    SendBackendRequest(*this, backend_api::BackendRequest::GameInfo, cachedGameInfoUri,
+                       [this](engine::HttpRequestState state, const std::string& body) {
+                         if (state == engine::HttpRequestState::kFinished &&
+                             !engine::IsBlank(body)) {
+                           ProcessGameInfo(body);
+                         } else {
+                           ReGetGameInfo();
+                         }
+                       });
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("GetGameInfo Exception = ") + e.what());
+    ReGetGameInfo();
+  }
+}
+
+void GameNetwork::ReGetGameInfo() {
+  const int before = ReStartApp++;
+  if (before <= MAX_RETRY_COUNT) {
+    GetGameInfo();
+  } else if (seams.onRestartApp) {
+    seams.onRestartApp();
+  }
+}
+
+void GameNetwork::ProcessGameInfo(const std::string& text) {
+  try {
+    if (text.empty() || text.find("[{") == std::string::npos ||
+        text.find("}]") == std::string::npos) {
+      ReGetGameInfo();
+      return;
+    }
+    myVideoPath.clear();
+    auto array = std::make_shared<const nlohmann::json>(engine::ParseJson(text));
+    if (!array->is_array() || array->empty()) {
+      ReGetGameInfo();
+      return;
+    }
+    (void)StartRoutine(CheckList(array), "CheckList");
+    if (seams.processMediaResources) seams.processMediaResources(*this);
+
+    const nlohmann::json& first = engine::JsonElement(*array, 0);
+    ShowPaiduiMsg = Trim(engine::JsonText(first, "videopath"));
+    isShowPaidui = !ShowPaiduiMsg.empty();
+    deviceid = engine::JsonText(first, "deviceId");
+    tel = engine::JsonText(first, "tel");
+    (void)engine::JsonText(first, "appid");
+    (void)engine::JsonText(first, "process");
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("ProcessGameInfo error: ") + e.what());
+    ReGetGameInfo();
+  }
+}
+
+engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> array) {
+  if (array == nullptr || array->empty()) co_return;
+  myCustomGameTypeList.clear();
+  myGameType.clear();
+  for (auto& list : myGameTypeList) list->clear();
+  std::set<std::string> processed;
+
+  const size_t count = array->size();
+  for (size_t batch_start = 0; batch_start < count; batch_start += kBatchSize) {
+    const size_t batch_end = std::min(count, batch_start + kBatchSize);
+    for (size_t i = batch_start; i < batch_end; ++i) {
+      const nlohmann::json& item = (*array)[i];
+      std::string id = engine::JsonText(item, "id");
+      if (processed.count(id) != 0) continue;
+      GameTypeList game;
+      game.index = std::move(id);
+      game.path = engine::JsonText(item, "path");
+      game.gamevideo = engine::JsonText(item, "gamevideo");
+      game.name = engine::JsonText(item, "name");
+      game.bigpic = engine::JsonText(item, "bigpic");
+      game.doubles = engine::JsonText(item, "doubles");
+      game.smallpic = engine::JsonText(item, "smallpic");
+      game.tenantId = engine::JsonText(item, "tenantId");
+      game.tenantSecret = engine::JsonText(item, "tenantSecret");
+      game.gameId = engine::JsonText(item, "gameId");
+      game.cloudChannel = engine::JsonText(item, "cloudChannel");
+      game.initialRes = engine::JsonText(item, "initialRes");
+      game.resolution = engine::JsonText(item, "resolution");
+      game.startType = engine::JsonText(item, "starttype");
+      game.smallgamevideo = engine::JsonText(item, "smallgamevideo");
+      processed.insert(game.index);
+      myGameType.push_back(game);
+      for (int t = 0; t < kCategoryCount; ++t) {
+        if (CheckSplit(game.doubles, t)) myGameTypeList[t]->push_back(game);
+      }
+    }
+    co_await engine::NextFrame();
+  }
+  for (int key = 0; key < kCategoryCount; ++key) {
+    if (myCustomGameTypeList.count(key) == 0) myCustomGameTypeList[key] = myGameTypeList[key];
+  }
+}
+
+}  // namespace kiosk

@@ -1,0 +1,141 @@
+// The session object: created with the first scene that holds it, kept across every scene
+// load, and the holder of the kiosk's shared state in its static fields.
+//
+//   // scene builder
+//   engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
+//   ...
+//   const auto& list = kiosk::GameNetwork::myCustomGameTypeList;   // published catalogue
+//   std::string id = kiosk::GameNetwork::GetMacAddress();
+//
+// At creation a second copy destroys its whole object; the first one fetches the catalogue
+// 0.5 s after its first frame (again every 5 s while offline; a failed answer is retried at
+// once, and the fifth failure of the run asks the host to restart instead) and builds the game
+// list and the thirteen category lists, 20 games per frame, publishing the category map only
+// when the whole answer is done.
+//
+// Lifetime and threading: main thread only. The statics outlive every instance; tests reset
+// them with ResetSharedStateForTesting(). Calls into neighbouring duties (media queue, host
+// restart, crash log, host handle) go through `seams`, which those parts of the kiosk fill.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/routine.h"
+#include "kiosk/GameTypeList.h"
+
+namespace engine {
+class Texture;
+}
+
+namespace kiosk {
+
+using GameList = std::vector<GameTypeList>;
+
+class GameNetwork : public engine::Component {
+ public:
+  static constexpr int MAX_RETRY_COUNT = 3;
+  static constexpr int VIDEO_BATCH_SIZE = 4;
+  static constexpr int kCategoryCount = 13;
+
+  // Hooks into the duties of the session object that live elsewhere in the kiosk.
+  struct Seams {
+    std::function<void(GameNetwork&)> processMediaResources;   // queue the catalogue's media
+    std::function<void()> onRestartApp;                        // ask the host to restart
+    std::function<void(engine::GameObject&)> ensureCrashHandler;
+    std::function<void()> cleanupAndroidJavaObjects;           // release the host handle
+  };
+  static inline Seams seams;
+
+  // --- shared state ---
+  static inline std::string serverUrl;        // backend base, ends with "/"; a deployment setting
+  static inline std::string quorinServerUrl;  // content host base, ends with "/"
+  static inline bool ismemberPay = true;
+  static inline bool isLocalPay = true;
+  static inline int CustomerService = 0;
+  static inline bool isShowShop = false;
+  static inline bool isShowPaidui = false;
+  static inline std::string deviceid;  // the backend's number for this kiosk; empty: none yet
+  static inline std::string tel;
+  static inline std::string openid;
+  static inline std::string nickname;
+  static inline std::string headimgurl;
+  static inline std::string videopath;
+  static inline int isDoules = 0;
+  static inline bool isResertSystem = false;
+  static inline bool isFirstLogin = true;
+  static inline bool isTVBOX = false;
+  static inline std::string downloadName;
+  static inline std::map<std::string, std::shared_ptr<engine::Texture>> myICON;
+  static inline std::map<int, std::shared_ptr<GameList>> myCustomGameTypeList;
+  static inline std::string physicalAddress;
+
+  // --- operations ---
+  static int GetBusinessid();
+  static void SetBusinessid(int id) { businessid = id; }
+  static bool CheckSplit(const std::string& text, int target);
+  static std::string GetMacAddress();
+  static std::string GetFileExtension(std::string_view text);
+  static bool IsVideoFile(std::span<const std::uint8_t> header);
+  static int CurrentBusinessidForTesting() { return businessid; }
+  static const std::string& QueueMessageTemplate() { return ShowPaiduiMsg; }
+  static void ResetSharedStateForTesting();
+
+  GameNetwork();
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnDestroyed() override;
+  std::string DescribeFields() const override;
+
+  // Read by the media queue, the launch and the tests.
+  const GameList& AllGames() const { return myGameType; }
+  const std::array<std::shared_ptr<GameList>, kCategoryCount>& CategoryLists() const {
+    return myGameTypeList;
+  }
+  int CatalogueFailures() const { return ReStartApp; }
+  std::vector<std::string>& FullVideoQueue() { return myVideoPath; }
+  std::vector<std::string>& ShortVideoQueue() { return mysmallVideoPath; }
+  const GameTypeList* GetGameTypeList(const std::string& index) const;
+
+  // Picture queue shared by all copies (filled by the media queue).
+  static inline int _maxConcurrentDownloads = 8;
+  static inline int _activeDownloads = 0;
+  static inline std::deque<std::string> _pendingDownloads;
+  static inline std::set<std::string> _enqueuedFiles;
+  static inline std::unordered_map<std::string, std::string> _pathCache;
+  static inline std::recursive_mutex lockObject;  // the launch lock
+
+ private:
+  void GetGameInfo();
+  void ReGetGameInfo();
+  void ProcessGameInfo(const std::string& text);
+  engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array);
+
+  static inline int businessid = -3;
+  static inline std::string ShowPaiduiMsg;  // queue message template ("time", "number")
+
+  std::array<std::shared_ptr<GameList>, kCategoryCount> myGameTypeList;
+  GameList myGameType;
+  std::vector<std::string> myVideoPath;
+  std::vector<std::string> mysmallVideoPath;
+  std::set<std::string> _downloadingVideos;
+  std::set<std::string> _downloadedVideos;
+  int ReStartApp = 0;
+  std::string cachedGameInfoUri;
+  int64_t endTime = 0;
+  std::string begintime;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,69 @@
+// The kiosk on virtual time against the simulator over real loopback HTTP.
+//
+//   KioskHarness k;                       // simulator started, kiosk not yet
+//   k.sim.GenerateCatalogue({.games = 45});
+//   k.StartKiosk();                       // first scene of the kiosk profile
+//   ASSERT_TRUE(k.RunUntil([&] { return !GameNetwork::myCustomGameTypeList.empty(); }));
+//
+// Frames run on virtual time; between frames the harness sleeps a little so that answers
+// from the network thread arrive. RunUntil gives up after a real-time limit.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/kiosk_app.h"
+#include "engine/curl_transport.h"
+#include "engine/engine.h"
+#include "engine/testing/test_engine.h"
+#include "kiosk/GameNetwork.h"
+#include "sim/simulator.h"
+
+namespace kiosk::testing {
+
+class KioskHarness {
+ public:
+  KioskHarness() {
+    GameNetwork::ResetSharedStateForTesting();
+    sim.Start();
+    engine::EngineOptions options;
+    options.transport = std::make_shared<engine::CurlTransport>();
+    test_engine = std::make_unique<engine::testing::TestEngine>(options);
+  }
+  ~KioskHarness() {
+    test_engine.reset();
+    sim.Stop();
+    GameNetwork::ResetSharedStateForTesting();
+  }
+
+  engine::Engine& engine() { return **test_engine; }
+
+  void StartKiosk(const std::string& profile = "kiosk") {
+    app::KioskConfig config;
+    config.backend = sim.BaseUrl();
+    config.content = sim.BaseUrl();
+    config.payment = sim.BaseUrl();
+    config.profile = profile;
+    app::StartKiosk(engine(), config);
+  }
+
+  // Runs frames until `done` holds; false after `limit` of real time.
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      engine().RunFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  sim::Simulator sim;
+  std::unique_ptr<engine::testing::TestEngine> test_engine;
+};
+
+}  // namespace kiosk::testing
