@@ -226,7 +226,8 @@ void CurlTransport::AddTransfer(std::unique_ptr<Transfer> transfer) {
   }
   if (r.stall_timeout_ms > 0) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>((r.stall_timeout_ms + 999) / 1000));
+    const long stall_seconds = static_cast<long>((r.stall_timeout_ms + 999) / 1000);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds);
   }
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlCallbacks::Header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);

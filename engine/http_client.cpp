@@ -64,7 +64,9 @@ TransportRequestId HttpClient::PostAsync(const std::string& url, std::chrono::mi
           Component* alive = owner.Get();
           if (alive == nullptr || alive->IsDestroyPending()) return;
         }
-        if (handler) handler(StateOf(response.outcome), std::move(response.body), response.status_code);
+        if (handler) {
+          handler(StateOf(response.outcome), std::move(response.body), response.status_code);
+        }
       });
 }
 

@@ -53,7 +53,13 @@ class WebRequestAwaiter {
 
 class WebRequest {
  public:
-  enum class Result { kInProgress, kSuccess, kConnectionError, kProtocolError, kDataProcessingError };
+  enum class Result {
+    kInProgress,
+    kSuccess,
+    kConnectionError,
+    kProtocolError,
+    kDataProcessingError,
+  };
 
   static WebRequest Get(std::string url);
   static WebRequest Head(std::string url);
