@@ -39,6 +39,7 @@ std::filesystem::path EngineStateFolder(const std::filesystem::path& data_folder
 Engine::Engine(EngineOptions options)
     : main_thread_(std::this_thread::get_id()),
       transport_(std::move(options.transport)),
+      workers_(2, options.run_worker_jobs_inline.value_or(false)),
       app_(ChooseDataFolder(options.data_folder)),
       settings_(std::make_unique<Settings>(EngineStateFolder(app_.DataFolder()))),
       reachability_([this] { return clock_->Now(); }),

@@ -47,6 +47,7 @@
 #include "engine/scheduler.h"
 #include "engine/settings.h"
 #include "engine/system_info.h"
+#include "engine/worker_pool.h"
 
 namespace engine {
 
@@ -60,6 +61,8 @@ struct EngineOptions {
   // Machine facts; unset: probed from this machine.
   std::optional<SystemInfoValues> system_info;
   std::optional<uint32_t> random_seed;
+  // Worker jobs run at once inside PostToWorker (deterministic unit tests); unset: threads.
+  std::optional<bool> run_worker_jobs_inline;
   // Carries the web requests; null: a CurlTransport made on first use.
   std::shared_ptr<Transport> transport;
 };
@@ -137,6 +140,8 @@ class Engine {
 
   // --- threads ---
   void PostToMain(std::function<void()> task) { main_queue_.Post(std::move(task)); }
+  // Work that must not stall a frame; see worker_pool.h.
+  void PostToWorker(std::function<void()> job) { workers_.Post(std::move(job)); }
   bool IsMainThread() const { return std::this_thread::get_id() == main_thread_; }
 
   // --- subsystems ---
@@ -195,6 +200,7 @@ class Engine {
   MainThreadQueue main_queue_;
   std::thread::id main_thread_;
   std::shared_ptr<Transport> transport_;  // after main_queue_: its thread stops first
+  WorkerPool workers_;                    // after main_queue_: joined before it goes
   Application app_;
   std::unique_ptr<Settings> settings_;
   Reachability reachability_;

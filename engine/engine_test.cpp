@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/testing/log_capture.h"
@@ -656,6 +659,47 @@ TEST(Dump, ShowsObjectsFlagsAndComponents) {
   EXPECT_NE(dump.find("Canvas\n"), std::string::npos);
   EXPECT_NE(dump.find("  Panel [inactive]\n"), std::string::npos);
   EXPECT_NE(dump.find("<engine::(anonymous namespace)::Recorder> [disabled]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(WorkerPool, JobsRunOffTheMainThreadAndHandResultsBack) {
+  EngineOptions options;
+  options.run_worker_jobs_inline = false;
+  testing::TestEngine test_engine(options);
+  Engine& engine = *test_engine;
+  std::atomic<bool> off_main{false};
+  int results = 0;
+  for (int i = 0; i < 10; ++i) {
+    engine.PostToWorker([&] {
+      off_main = !engine.IsMainThread();
+      engine.PostToMain([&] { ++results; });
+    });
+  }
+  for (int i = 0; i < 2000 && results < 10; ++i) {
+    engine.RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(results, 10);
+  EXPECT_TRUE(off_main);
+}
+
+TEST(WorkerPool, EngineTeardownWithQueuedJobsIsSafe) {
+  EngineOptions options;
+  options.run_worker_jobs_inline = false;
+  auto test_engine = std::make_unique<testing::TestEngine>(options);
+  Engine* engine = &**test_engine;
+  for (int i = 0; i < 100; ++i) {
+    engine->PostToWorker([engine] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      engine->PostToMain([] {});
+    });
+  }
+  test_engine.reset();  // joins the pool: no job runs against a gone engine
 }
 
 }  // namespace

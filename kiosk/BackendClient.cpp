@@ -11,7 +11,7 @@ void SendBackendRequest(engine::Component& owner, backend_api::BackendRequest ki
   client.PostAsync(
       url, options.timeout, options.useCache,
       [handler = std::move(handler)](engine::HttpRequestState state, std::string body, int) {
-        handler(state, body);
+        handler(state, std::move(body));
       },
       owner.GetWeakRef());
 }

@@ -19,7 +19,7 @@ class Component;
 
 namespace kiosk {
 
-using BackendHandler = std::function<void(engine::HttpRequestState state, const std::string& body)>;
+using BackendHandler = std::function<void(engine::HttpRequestState state, std::string body)>;
 
 void SendBackendRequest(engine::Component& owner, backend_api::BackendRequest kind,
                         const std::string& url, BackendHandler handler);

@@ -185,10 +185,10 @@ void GameNetwork::GetGameInfo() {
       engine::Log::Info("serverUrl = " + cachedGameInfoUri);
     }
     SendBackendRequest(*this, backend_api::BackendRequest::GameInfo, cachedGameInfoUri,
-                       [this](engine::HttpRequestState state, const std::string& body) {
+                       [this](engine::HttpRequestState state, std::string body) {
                          if (state == engine::HttpRequestState::kFinished &&
                              !engine::IsBlank(body)) {
-                           ProcessGameInfo(body);
+                           ProcessGameInfo(std::move(body));
                          } else {
                            ReGetGameInfo();
                          }
@@ -208,7 +208,7 @@ void GameNetwork::ReGetGameInfo() {
   }
 }
 
-void GameNetwork::ProcessGameInfo(const std::string& text) {
+void GameNetwork::ProcessGameInfo(std::string text) {
   try {
     if (text.empty() || text.find("[{") == std::string::npos ||
         text.find("}]") == std::string::npos) {
@@ -216,7 +216,30 @@ void GameNetwork::ProcessGameInfo(const std::string& text) {
       return;
     }
     myVideoPath.clear();
-    auto array = std::make_shared<const nlohmann::json>(engine::ParseJson(text));
+    // A catalogue of a few thousand games takes tens of milliseconds to parse: that happens
+    // on a worker, and the handling goes on here in a later frame.
+    engine::Engine* engine = &GetEngine();
+    engine->PostToWorker([engine, owner = GetWeakRef<GameNetwork>(), text = std::move(text)] {
+      auto parsed = std::make_shared<ParsedCatalogue>();
+      try {
+        parsed->array = engine::ParseJson(text);
+      } catch (const std::exception& e) {
+        parsed->error = e.what();
+      }
+      engine->PostToMain([owner, parsed] {
+        if (GameNetwork* self = owner.Get()) self->OnCatalogueParsed(parsed);
+      });
+    });
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("ProcessGameInfo error: ") + e.what());
+    ReGetGameInfo();
+  }
+}
+
+void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& parsed) {
+  try {
+    if (!parsed->error.empty()) throw std::runtime_error(parsed->error);
+    auto array = std::make_shared<const nlohmann::json>(std::move(parsed->array));
     if (!array->is_array() || array->empty()) {
       ReGetGameInfo();
       return;
@@ -245,6 +268,7 @@ engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> arr
   std::set<std::string> processed;
 
   const size_t count = array->size();
+  myGameType.reserve(count);
   for (size_t batch_start = 0; batch_start < count; batch_start += kBatchSize) {
     const size_t batch_end = std::min(count, batch_start + kBatchSize);
     for (size_t i = batch_start; i < batch_end; ++i) {
@@ -278,6 +302,8 @@ engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> arr
   for (int key = 0; key < kCategoryCount; ++key) {
     if (myCustomGameTypeList.count(key) == 0) myCustomGameTypeList[key] = myGameTypeList[key];
   }
+  // Freeing the parsed answer costs as much as a few batches; a worker does it.
+  GetEngine().PostToWorker([done = std::move(array)]() mutable { done.reset(); });
 }
 
 }  // namespace kiosk

@@ -120,7 +120,12 @@ class GameNetwork : public engine::Component {
  private:
   void GetGameInfo();
   void ReGetGameInfo();
-  void ProcessGameInfo(const std::string& text);
+  struct ParsedCatalogue {
+    nlohmann::json array;
+    std::string error;
+  };
+  void ProcessGameInfo(std::string text);
+  void OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& parsed);
   engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array);
 
   static inline int businessid = -3;

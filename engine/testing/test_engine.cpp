@@ -23,6 +23,7 @@ EngineOptions TestEngine::Prepare(EngineOptions options) const {
     options.system_info = values;
   }
   if (!options.random_seed) options.random_seed = 12345u;
+  if (!options.run_worker_jobs_inline) options.run_worker_jobs_inline = true;
   if (options.transport == nullptr) options.transport = fake_;
   return options;
 }
