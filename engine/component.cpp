@@ -70,7 +70,11 @@ bool Component::CallMethod(const std::string& name, const std::string& argument)
     return false;
   }
   auto method = it->second;  // the method may register or remove methods
-  method(argument);
+  try {
+    method(argument);
+  } catch (const std::exception& e) {
+    Log::Exception(e);  // as for any notification: logged, and the frame goes on
+  }
   return true;
 }
 

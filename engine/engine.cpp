@@ -12,6 +12,17 @@ namespace engine {
 
 namespace {
 Engine* g_current = nullptr;
+
+// An exception escaping a component's notification is logged and the frame goes on, so one
+// faulty component cannot stop the kiosk.
+template <typename Fn>
+void Guarded(Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  }
+}
 // A stalled frame (a long disk write, a debugger) does not turn into one huge time step.
 constexpr double kMaxDeltaTime = 1.0 / 3.0;
 }  // namespace
@@ -174,7 +185,7 @@ void Engine::RunStartPhase() {
       continue;
     }
     c->started_ = true;
-    c->OnFirstFrame();
+    Guarded([c] { c->OnFirstFrame(); });
   }
 }
 
@@ -185,7 +196,7 @@ void Engine::ForEachActive(Fn&& fn) {
   for (size_t i = 0; i < count; ++i) {
     Component* c = live_[i];
     if (c == nullptr || !c->started_ || c->destroy_pending_ || !c->IsActiveAndEnabled()) continue;
-    fn(c);
+    Guarded([&fn, c] { fn(c); });
   }
 }
 

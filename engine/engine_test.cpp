@@ -704,3 +704,36 @@ TEST(WorkerPool, EngineTeardownWithQueuedJobsIsSafe) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(Faults, AnExceptionInANotificationIsLoggedAndTheFrameGoesOn) {
+  class Faulty : public Component {
+   public:
+    void OnFrame() override { throw std::runtime_error("faulty frame"); }
+  };
+  class Counter : public Component {
+   public:
+    void OnCreate() override {
+      RegisterMethod("Boom", [] { throw std::runtime_error("faulty call"); });
+    }
+    void OnFrame() override { ++frames; }
+    int frames = 0;
+  };
+  testing::TestEngine test_engine;
+  Engine& engine = *test_engine;
+  testing::LogCapture log;
+  engine.CreateObject("a")->AddComponent<Faulty>();
+  auto* counter = engine.CreateObject("b")->AddComponent<Counter>();
+  counter->Invoke("Boom", 0.1);
+  engine.PostToMain([] { throw std::runtime_error("faulty hand-off"); });
+  engine.RunFrames(5);
+  EXPECT_EQ(counter->frames, 5);
+  EXPECT_EQ(log.Count(LogType::kException, "faulty frame"), 5u);
+  EXPECT_TRUE(log.Contains(LogType::kException, "faulty call"));
+  EXPECT_TRUE(log.Contains(LogType::kException, "faulty hand-off"));
+}
+
+}  // namespace
+}  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/log.h"
+
 namespace engine {
 
 size_t MainThreadQueue::Drain() {
@@ -12,7 +14,12 @@ size_t MainThreadQueue::Drain() {
     ++ran;
     std::function<void()> run = std::move(task);
     task = nullptr;
-    run();
+    // A failing hand-off is logged like any uncaught error and the frame goes on.
+    try {
+      run();
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
   }
   return ran;
 }
