@@ -1,0 +1,72 @@
+// The host activity of the `kiosk` executable on a desktop: it logs every call, answers a
+// cloud-game start with the "game returned" message after a while, and turns a restart
+// request into a fresh start of the kiosk process once the engine has shut down.
+//
+//   int main(int argc, char** argv) {
+//     auto host = std::make_shared<app::DesktopHost>(app::DesktopHostOptions{
+//         .argv = std::vector<std::string>(argv, argv + argc)});
+//     {
+//       engine::Engine engine(options);
+//       engine::HostBridge::SetCurrentActivity(host);
+//       ... engine.RunRealTime(0) ...          // restartApplication() quits the loop
+//       engine::HostBridge::SetCurrentActivity(nullptr);
+//     }                                         // the engine is gone
+//     if (host->RestartRequested()) return host->ExecRestart();   // returns only on failure
+//   }
+//
+// Package starts and installs are only logged: a desktop has no packages. The game-returned
+// message ("0" through GetAndroidCallBack, to engine::HostBridge::kCallbackObjectName) is
+// timed by a small component on a kept object of the engine that was current at the start,
+// so it dies with that engine and never fires into a later one.
+//
+// Lifetime and threading: main thread only. The host holds no engine pointer; it uses
+// Engine::Current() at each call, so it may outlive the engine (the kiosk keeps a copy of it).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/host_activity.h"
+
+namespace app {
+
+class HostCallbackTimer;
+
+struct DesktopHostOptions {
+  // The process's own command line, for the restart.
+  std::vector<std::string> argv;
+  std::string package_name = "com.kiosk.launcher";
+  // How long a started cloud game "plays" before the host reports it returned.
+  double game_seconds = 10.0;
+};
+
+class DesktopHost : public engine::HostActivity {
+ public:
+  explicit DesktopHost(DesktopHostOptions options);
+
+  void startnApk(const std::string& packageName, const std::string& path) override;
+  void setVolume(int type) override;
+  void StartOtherActivityMethod(const std::array<std::string, 11>& arguments) override;
+  void restartApplication() override;
+  void restartApplication(int time) override;
+  void InstallApk(const std::string& path) override;
+  std::string getPackageName() override;
+  void startActivity(const engine::InstallIntent& intent) override;
+
+  bool RestartRequested() const { return restart_requested_; }
+  const std::vector<std::string>& SavedArgv() const { return options_.argv; }
+  // Replaces this process with a fresh start of the same executable and command line. Call it
+  // only after the engine has been destroyed. Returns (with an exit code) only when that fails.
+  int ExecRestart() const;
+
+ private:
+  void RequestRestart();
+
+  DesktopHostOptions options_;
+  bool restart_requested_ = false;
+  engine::WeakRef<HostCallbackTimer> timer_;
+};
+
+}  // namespace app
