@@ -1,0 +1,293 @@
+#include "kiosk/ImageDownloader.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "engine/engine.h"
+#include "engine/image_codec.h"
+#include "engine/log.h"
+#include "engine/web_request.h"
+
+namespace kiosk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pictures come from the network: the decoder refuses oversized headers before allocating.
+const engine::DecodeLimits kPictureLimits{};
+
+// One decode (and, with a path, PNG encode and disk write) handed to a worker thread. Shared
+// between the job and the waiting routine, so either may go first.
+struct PictureWork {
+  std::vector<uint8_t> body;
+  fs::path cache_path;  // empty: no disk copy
+  std::string name;
+  // Results, read on the main thread after the hand-back.
+  std::shared_ptr<engine::Texture> texture;  // null when the body did not decode
+  std::string decode_error;
+  std::string write_error;
+};
+
+// The file appears complete or not at all: a reader never sees half a picture, and two
+// downloads of the same name cannot interleave their bytes.
+bool WriteFileReplacing(const fs::path& path, const std::vector<uint8_t>& bytes,
+                        std::string* error) {
+  static std::atomic<uint64_t> counter{0};
+  fs::path temp = path;
+  temp += ".tmp" + std::to_string(++counter);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      *error = "cannot write " + temp.string();
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    *error = "cannot replace " + path.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+void ProcessPicture(PictureWork& work) {
+  engine::DecodeResult decoded = engine::DecodePicture(work.body, kPictureLimits);
+  work.body = {};
+  if (!decoded.ok()) {
+    work.decode_error = decoded.error;
+    return;
+  }
+  work.texture = std::make_shared<engine::Texture>(std::move(*decoded.texture));
+  work.texture->SetName(work.name);
+  if (work.cache_path.empty()) return;
+  const std::vector<uint8_t> png = engine::EncodePng(*work.texture);
+  if (png.empty()) {
+    work.write_error = "PNG encoding failed";
+    return;
+  }
+  WriteFileReplacing(work.cache_path, png, &work.write_error);
+}
+
+// Runs ProcessPicture on a worker and resumes the routine on the main thread afterwards.
+class PictureWorkAwaiter {
+ public:
+  explicit PictureWorkAwaiter(std::shared_ptr<PictureWork> work) : work_(std::move(work)) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(engine::Routine::Handle handle) {
+    const engine::RoutineWaker waker = engine::RoutineWaker::ForSuspending(handle);
+    engine::Engine* engine = engine::Engine::Current();
+    // The job owns its work, so a routine destroyed meanwhile leaves nothing dangling; the
+    // engine joins its workers before its main-thread queue goes.
+    engine->PostToWorker([work = work_, waker, engine] {
+      ProcessPicture(*work);
+      engine->PostToMain([waker] { waker.Wake(); });
+    });
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  std::shared_ptr<PictureWork> work_;
+};
+
+std::shared_ptr<PictureWork> MakeWork(std::span<const uint8_t> body, fs::path cache_path,
+                                      std::string name) {
+  auto work = std::make_shared<PictureWork>();
+  work->body.assign(body.begin(), body.end());
+  work->cache_path = std::move(cache_path);
+  work->name = std::move(name);
+  return work;
+}
+
+void LogWriteFailure(const PictureWork& work) {
+  if (!work.write_error.empty()) {
+    engine::Log::Warning("picture disk copy not written, kept in memory only: " + work.write_error);
+  }
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// An HTTP date (any of the three forms HTTP allows) as a point in time.
+std::optional<std::chrono::system_clock::time_point> ParseHttpDate(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const time_t seconds = curl_getdate(text.c_str(), nullptr);
+  if (seconds == -1) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(seconds);
+}
+
+}  // namespace
+
+int ImageDownloader::TextEvent::Subscribe(Handler handler) {
+  handlers_.emplace_back(++last_id_, std::move(handler));
+  return last_id_;
+}
+
+void ImageDownloader::TextEvent::Unsubscribe(int id) {
+  std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void ImageDownloader::TextEvent::Raise(const std::string& text) const {
+  // A copy: a handler may change the subscriptions while we go through them.
+  const auto handlers = handlers_;
+  for (const auto& [id, handler] : handlers) {
+    if (handler) handler(text);
+  }
+}
+
+std::string ImageDownloader::CacheFileName(std::string_view url) {
+  const size_t slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+bool ImageDownloader::IsSafeCacheFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
+  const std::string name = CacheFileName(url);
+  engine::Engine* engine = engine::Engine::Current();
+  if (!IsSafeCacheFileName(name) || engine == nullptr) return {};
+  return engine->app().DataFolder() / name;
+}
+
+std::shared_ptr<engine::Texture> ImageDownloader::FindCachedTexture(const std::string& url) {
+  const auto it = _textureCache.find(url);
+  return it == _textureCache.end() ? nullptr : it->second;
+}
+
+void ImageDownloader::ClearMemoryCache() { _textureCache.clear(); }
+
+void ImageDownloader::ClearCacheForUrl(const std::string& url) {
+  _textureCache.erase(url);
+  const fs::path path = DiskCopyPath(url);
+  std::error_code ec;
+  // Only a file: a name that happens to match a folder of ours must not take it away.
+  if (!path.empty() && fs::is_regular_file(path, ec)) fs::remove(path, ec);
+}
+
+void ImageDownloader::Deliver(const std::string& url,
+                              const std::shared_ptr<engine::Texture>& texture,
+                              const CompleteCallback& onComplete) {
+  if (onComplete) onComplete(std::make_shared<engine::Sprite>(texture), CacheFileName(url));
+  OnDownloadCompleted.Raise(url);
+}
+
+engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCallback onComplete,
+                                                   FailedCallback onFailed) {
+  if (const auto texture = FindCachedTexture(url)) {
+    Deliver(url, texture, onComplete);
+    co_return;
+  }
+
+  const fs::path cache_path = DiskCopyPath(url);
+  if (cache_path.empty()) {
+    engine::Log::Warning("picture name is not a plain file name, no disk copy is kept: " + url);
+  } else if (std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(cache_path)) {
+    // A copy that does not decode is still delivered, as the small blank placeholder; a newer
+    // server copy replaces it.
+    auto texture = std::make_shared<engine::Texture>(2, 2, CacheFileName(url));
+    engine::DecodeResult decoded = engine::DecodePicture(*bytes, kPictureLimits);
+    if (decoded.ok()) {
+      *texture = std::move(*decoded.texture);
+      texture->SetName(CacheFileName(url));
+    }
+    _textureCache[url] = texture;
+    Deliver(url, texture, onComplete);
+    co_await CheckForUpdate(url, cache_path);
+    co_return;
+  }
+  // An unreadable disk copy counts as none, so the caller still hears back exactly once.
+  co_await DownloadNewImage(std::move(url), std::move(onComplete), std::move(onFailed), cache_path);
+}
+
+engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallback onComplete,
+                                                  FailedCallback onFailed, fs::path cachePath) {
+  int tries = 0;
+  for (;;) {
+    std::string error;
+    {
+      engine::WebRequest request = engine::WebRequest::Get(url);
+      request.SetTimeoutSeconds(kDownloadTimeoutSeconds);
+      co_await request.SendAndWait();
+      if (request.result() == engine::WebRequest::Result::kSuccess) {
+        const std::shared_ptr<PictureWork> work =
+            MakeWork(request.bytes(), cachePath, CacheFileName(url));
+        co_await PictureWorkAwaiter(work);
+        if (work->texture != nullptr) {
+          LogWriteFailure(*work);
+          _textureCache[url] = work->texture;
+          Deliver(url, work->texture, onComplete);
+          co_return;
+        }
+        error = work->decode_error;
+      } else {
+        error = request.error();
+      }
+    }
+    ++tries;
+    if (tries < kMaxTries) {
+      engine::Log::Warning(fmt::format("图片下载失败，正在重试({0}/{1}): {2}", tries, kMaxTries, error));
+      co_await engine::WaitSeconds(kRetryPauseSeconds);
+      continue;
+    }
+    const std::string message = fmt::format("图片下载失败(重试{0}次): {1}", tries, error + " " + url);
+    engine::Log::Error(message);
+    OnDownloadFailed.Raise(message);
+    if (onFailed) onFailed(message);
+    co_return;
+  }
+}
+
+engine::Routine ImageDownloader::CheckForUpdate(std::string url, fs::path cachePath) {
+  if (cachePath.empty()) co_return;
+  std::optional<std::chrono::system_clock::time_point> server_time;
+  {
+    engine::WebRequest head = engine::WebRequest::Head(url);
+    co_await head.SendAndWait();
+    if (head.result() != engine::WebRequest::Result::kSuccess) co_return;
+    server_time = ParseHttpDate(head.GetResponseHeader("Last-Modified"));
+  }
+  if (!server_time) co_return;
+  std::error_code ec;
+  const fs::file_time_type written = fs::last_write_time(cachePath, ec);
+  if (ec || *server_time <= std::chrono::file_clock::to_sys(written)) co_return;
+
+  engine::WebRequest request = engine::WebRequest::Get(url);
+  co_await request.SendAndWait();
+  if (request.result() != engine::WebRequest::Result::kSuccess) co_return;
+  const std::shared_ptr<PictureWork> work =
+      MakeWork(request.bytes(), cachePath, CacheFileName(url));
+  co_await PictureWorkAwaiter(work);
+  if (work->texture == nullptr) co_return;
+  LogWriteFailure(*work);
+  _textureCache[url] = work->texture;
+  OnDownloadCompleted.Raise(url);
+}
+
+}  // namespace kiosk

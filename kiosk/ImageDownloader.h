@@ -1,0 +1,106 @@
+// The picture cache: turns a picture URL into a sprite from memory, from a disk copy in the
+// data folder, or from the network (two attempts of 10 s), as fast as it can.
+//
+//   auto done = [this](std::shared_ptr<engine::Sprite> sprite, const std::string& name) {
+//     image_->sprite = std::move(sprite);
+//   };
+//   auto failed = [](const std::string& error) { /* both attempts failed */ };
+//   StartRoutine(kiosk::ImageDownloader::FastDownloadImage(url, done, failed));
+//   // or, inside a routine:  co_await kiosk::ImageDownloader::FastDownloadImage(url, done, {});
+//
+// A memory or disk hit calls the completion inside the routine's first step (inside
+// StartRoutine); a disk hit then checks the server's "Last-Modified" and refreshes the disk copy
+// and the memory entry behind the caller's back. Each call ends in at most one callback: the
+// completion, or the failure once both download attempts have failed. The disk copy is named
+// after the URL's last path segment and always holds PNG data; a segment that is no plain file
+// name (empty, ".", "..", or holding a backslash or NUL) gets no disk copy, only the memory one.
+//
+// Lifetime and threading: a static class; the memory cache lives until the process ends and
+// its textures are shared by every sprite made from them (never destroy one). The routines run
+// on the main thread and belong to the component that starts them: destroying it aborts the
+// request in flight and no callback is called after. Decoding a download, encoding it as PNG
+// and writing the disk copy run on a worker thread; the cache and the events are touched only
+// on the main thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/routine.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+
+namespace kiosk {
+
+class ImageDownloader {
+ public:
+  using CompleteCallback =
+      std::function<void(std::shared_ptr<engine::Sprite> sprite, const std::string& cacheFileName)>;
+  using FailedCallback = std::function<void(const std::string& error)>;
+
+  // An event with one text argument. Handlers may subscribe or unsubscribe while it is raised;
+  // the change applies from the next raise.
+  class TextEvent {
+   public:
+    using Handler = std::function<void(const std::string&)>;
+    TextEvent() : last_id_(0) {}
+    // Returns an id (never 0) for Unsubscribe.
+    int Subscribe(Handler handler);
+    void Unsubscribe(int id);
+    void Raise(const std::string& text) const;
+
+   private:
+    std::vector<std::pair<int, Handler>> handlers_;
+    int last_id_;
+  };
+
+  static constexpr int kDownloadTimeoutSeconds = 10;
+  static constexpr int kMaxTries = 2;
+  static constexpr double kRetryPauseSeconds = 1.0;
+
+  ImageDownloader() = delete;
+
+  // Raised with the failure message when a download gives up.
+  static inline TextEvent OnDownloadFailed;
+  // Raised with the URL whenever a picture is delivered or refreshed.
+  static inline TextEvent OnDownloadCompleted;
+
+  // Memory hit, else disk hit (then the refresh check), else download. Either callback may be
+  // empty.
+  static engine::Routine FastDownloadImage(std::string url, CompleteCallback onComplete = {},
+                                           FailedCallback onFailed = {});
+  // Rewrites the disk copy and the memory entry when the server's copy is newer than the file.
+  // An empty path (no disk copy for this URL) does nothing.
+  static engine::Routine CheckForUpdate(std::string url, std::filesystem::path cachePath);
+  // Two attempts of 10 s, 1 s apart; writes the disk copy (unless `cachePath` is empty), fills
+  // the memory cache and delivers.
+  static engine::Routine DownloadNewImage(std::string url, CompleteCallback onComplete,
+                                          FailedCallback onFailed, std::filesystem::path cachePath);
+
+  static void ClearMemoryCache();
+  // Forgets the URL's memory entry and deletes its disk copy when there is one.
+  static void ClearCacheForUrl(const std::string& url);
+
+  // The text after the URL's last "/" (the whole URL when it has none); a query stays in it.
+  static std::string CacheFileName(std::string_view url);
+  // False for a name that could leave the data folder or does not name a file in it.
+  static bool IsSafeCacheFileName(std::string_view name);
+  // Data folder / CacheFileName(url), or an empty path when the name is not safe.
+  static std::filesystem::path DiskCopyPath(std::string_view url);
+  // The memory entry of the URL, or null.
+  static std::shared_ptr<engine::Texture> FindCachedTexture(const std::string& url);
+
+ private:
+  static void Deliver(const std::string& url, const std::shared_ptr<engine::Texture>& texture,
+                      const CompleteCallback& onComplete);
+
+  static inline std::unordered_map<std::string, std::shared_ptr<engine::Texture>> _textureCache;
+};
+
+}  // namespace kiosk
