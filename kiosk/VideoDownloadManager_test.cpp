@@ -1,0 +1,755 @@
+#include "kiosk/VideoDownloadManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <charconv>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/curl_transport.h"
+#include "engine/engine.h"
+#include "engine/testing/fake_transport.h"
+#include "engine/testing/log_capture.h"
+#include "engine/testing/test_engine.h"
+#include "kiosk/GetMD5.h"
+#include "kiosk/MediaNames.h"
+#include "sim/media_store.h"
+#include "sim/simulator.h"
+
+namespace kiosk {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogType;
+using engine::testing::FakeResponse;
+using engine::testing::FakeTransport;
+using engine::testing::LogCapture;
+
+constexpr int64_t kChunk = 5242880;
+
+// A video: an MP4 "ftyp" header followed by deterministic bytes.
+std::string VideoBytes(size_t size, uint64_t seed) {
+  std::string bytes("\0\0\0\x20" "ftypisom", 12);
+  bytes += sim::GeneratedBytes(seed, bytes.size(), size - bytes.size());
+  bytes.resize(size);
+  return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void SetAccessTime(const fs::path& path, double unix_seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(unix_seconds);
+  times[0].tv_nsec = 0;
+  times[1].tv_sec = static_cast<time_t>(unix_seconds);  // modification time alike
+  times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// What one DownloadVideo caller saw.
+struct Outcome {
+  int calls = 0;
+  bool success = false;
+  std::optional<std::string> path;
+  std::vector<float> progress;
+
+  VideoDownloadManager::CompletionCallback Done() {
+    return [this](bool ok, const std::optional<std::string>& local) {
+      ++calls;
+      success = ok;
+      path = local;
+    };
+  }
+  VideoDownloadManager::ProgressCallback Progress() {
+    return [this](float p) { progress.push_back(p); };
+  }
+};
+
+// --- fake transport: a small media server with HEAD and Range -------------------------
+
+struct FakeMedia {
+  std::string bytes;
+  bool ignore_range = false;
+  int head_failures = 0;   // the next N HEAD requests answer 404
+  int get_failures = 0;    // the next N GET requests answer 500; -1: all
+  double delay = 0;        // seconds until every answer arrives
+  int wrong_ranges = 0;    // the next N ranges after the first answer with bytes from 0
+};
+
+class VideoDownloadManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net().RespondWith([this](const engine::TransportRequest& request) {
+      return Serve(request);
+    });
+  }
+
+  engine::Engine& engine() { return *test_engine_; }
+  FakeTransport& net() { return test_engine_.fake_transport(); }
+  VideoDownloadManager& manager() { return *VideoDownloadManager::Instance(); }
+  fs::path Data() const { return test_engine_.DataFolder(); }
+  fs::path CachedPath(const std::string& url) const {
+    return Data() / media_names::VideoCacheFileName(url);
+  }
+  fs::path PartialPath(const std::string& url) const {
+    return Data() / "VideoTemp" / (GetMD5::RemoveSpecialCharacters(url) + ".temp");
+  }
+
+  std::optional<FakeResponse> Serve(const engine::TransportRequest& request) {
+    auto it = media_.find(request.url);
+    if (it == media_.end()) return std::nullopt;
+    FakeMedia& m = it->second;
+    const auto size = static_cast<int64_t>(m.bytes.size());
+    if (request.method == engine::HttpMethod::kHead) {
+      if (m.head_failures > 0) {
+        --m.head_failures;
+        return FakeResponse::Status(404).After(m.delay);
+      }
+      return FakeResponse::Ok().WithHeader("Content-Length", std::to_string(size)).After(m.delay);
+    }
+    if (m.get_failures != 0) {
+      if (m.get_failures > 0) --m.get_failures;
+      return FakeResponse::Status(500, "oops").After(m.delay);
+    }
+    const std::string range = request.headers.Get("Range");
+    if (m.ignore_range || range.empty()) return FakeResponse::Ok(m.bytes).After(m.delay);
+    // "bytes=A-B"
+    int64_t first = 0;
+    int64_t last = 0;
+    const size_t dash = range.find('-');
+    std::from_chars(range.data() + 6, range.data() + dash, first);
+    std::from_chars(range.data() + dash + 1, range.data() + range.size(), last);
+    if (first >= size) return FakeResponse::Status(416).After(m.delay);
+    last = std::min(last, size - 1);
+    if (first > 0 && m.wrong_ranges > 0) {
+      --m.wrong_ranges;
+      last -= first;
+      first = 0;
+    }
+    return FakeResponse::Status(206, m.bytes.substr(first, last - first + 1))
+        .WithHeader("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                         std::to_string(last) + "/" + std::to_string(size))
+        .After(m.delay);
+  }
+
+  std::vector<engine::testing::FakeTransport::SentRequest> Sent(engine::HttpMethod method,
+                                                                const std::string& url) {
+    std::vector<engine::testing::FakeTransport::SentRequest> out;
+    for (const auto& s : net().RequestsTo(url)) {
+      if (s.request.method == method && s.request.url == url) out.push_back(s);
+    }
+    return out;
+  }
+
+  engine::testing::TestEngine test_engine_;
+  std::map<std::string, FakeMedia> media_;
+};
+
+constexpr char kUrl[] = "https://media.test/v/clip.mp4";
+
+// --- contract of DownloadVideo -----------------------------------------------------------
+
+TEST_F(VideoDownloadManagerTest, InstanceMakesOneKeptObject) {
+  VideoDownloadManager* first = VideoDownloadManager::Instance();
+  EXPECT_EQ(first, VideoDownloadManager::Instance());
+  EXPECT_EQ(first->ObjectName(), "VideoDownloadManager");
+  EXPECT_EQ(first->CacheDirectory(), Data());
+  EXPECT_EQ(first->TempDirectory(), Data() / "VideoTemp");
+  EXPECT_TRUE(fs::is_directory(Data() / "VideoTemp"));
+  engine().RegisterScene("Next", 1, [](engine::Engine& e) { e.CreateObject("other"); });
+  engine().LoadScene("Next");
+  engine().RunFrames(2);
+  EXPECT_EQ(VideoDownloadManager::Instance(), first);
+  EXPECT_EQ(engine().FindObject("VideoDownloadManager"), first->GetGameObject());
+}
+
+TEST_F(VideoDownloadManagerTest, SecondManagerRemovesItsObject) {
+  VideoDownloadManager* first = VideoDownloadManager::Instance();
+  engine().CreateObject("copy")->AddComponent<VideoDownloadManager>();
+  engine().RunFrames(1);
+  EXPECT_EQ(engine().FindObject("copy"), nullptr);
+  EXPECT_EQ(VideoDownloadManager::Instance(), first);
+}
+
+TEST_F(VideoDownloadManagerTest, EmptyUrlFailsAtOnce) {
+  LogCapture log;
+  Outcome outcome;
+  manager().DownloadVideo("", outcome.Done());
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_FALSE(outcome.success);
+  EXPECT_FALSE(outcome.path.has_value());
+  EXPECT_TRUE(log.Contains(LogType::kError, "视频URL不能为空"));
+  EXPECT_EQ(manager().QueuedCount(), 0u);
+  EXPECT_TRUE(net().requests().empty());
+}
+
+TEST_F(VideoDownloadManagerTest, CachedCopyIsReportedAtOnceWithoutHeaderTest) {
+  WriteFile(CachedPath(kUrl), "not a video at all");
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done(), outcome.Progress());
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(outcome.path, CachedPath(kUrl).string());
+  EXPECT_TRUE(outcome.progress.empty());
+  EXPECT_TRUE(net().requests().empty());
+}
+
+TEST_F(VideoDownloadManagerTest, EmptyCachedCopyIsDownloadedAgain) {
+  media_[kUrl].bytes = VideoBytes(1000, 1);
+  WriteFile(CachedPath(kUrl), "");
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  EXPECT_EQ(outcome.calls, 0);
+  engine().Advance(1);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+}
+
+TEST_F(VideoDownloadManagerTest, DownloadsInRangeChunksAndReportsProgress) {
+  LogCapture log;
+  media_[kUrl].bytes = VideoBytes(12'000'000, 2);
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done(), outcome.Progress());
+  engine().Advance(1);
+  ASSERT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(outcome.path, CachedPath(kUrl).string());
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+  EXPECT_FALSE(fs::exists(PartialPath(kUrl)));
+  auto gets = Sent(engine::HttpMethod::kGet, kUrl);
+  ASSERT_EQ(gets.size(), 3u);
+  EXPECT_EQ(gets[0].request.headers.Get("Range"), "bytes=0-5242879");
+  EXPECT_EQ(gets[1].request.headers.Get("Range"), "bytes=5242880-10485759");
+  EXPECT_EQ(gets[2].request.headers.Get("Range"), "bytes=10485760-15728639");
+  EXPECT_EQ(gets[0].request.timeout_ms, 30000);
+  // From byte 0 the file is started afresh; later chunks are appended to it.
+  EXPECT_FALSE(gets[0].request.append_to_file);
+  EXPECT_TRUE(gets[1].request.append_to_file);
+  EXPECT_TRUE(gets[2].request.append_to_file);
+  EXPECT_EQ(gets[2].request.download_file, PartialPath(kUrl));
+  ASSERT_EQ(outcome.progress.size(), 3u);
+  EXPECT_FLOAT_EQ(outcome.progress[0], static_cast<float>(kChunk) / 12'000'000.0f);
+  EXPECT_FLOAT_EQ(outcome.progress[2], 1.0f);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, kUrl).size(), 1u);
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "视频下载成功: " + CachedPath(kUrl).string()));
+  const auto* status = manager().FindStatus(GetMD5::RemoveSpecialCharacters(kUrl));
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->IsCompleted);
+  EXPECT_EQ(status->TotalSize, 12'000'000);
+  EXPECT_EQ(status->DownloadedSize, 12'000'000);
+  EXPECT_EQ(manager().ActiveDownloads(), 0);
+}
+
+TEST_F(VideoDownloadManagerTest, ExtensionRuleNamesTheCachedCopy) {
+  const std::string url = "https://media.test/v/Clip.WEBM?sig=x1";
+  std::string bytes = VideoBytes(100, 3);
+  bytes[0] = '\x1A', bytes[1] = '\x45', bytes[2] = '\xDF', bytes[3] = '\xA3';
+  media_[url].bytes = bytes;
+  Outcome outcome;
+  manager().DownloadVideo(url, outcome.Done());
+  engine().Advance(1);
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(fs::path(*outcome.path).filename().string(), "httpsmedia.testvClip.WEBMsigx1.webm");
+}
+
+// --- retries -----------------------------------------------------------------------------
+
+TEST_F(VideoDownloadManagerTest, EveryAttemptFailingRetriesThreeTimesThenFails) {
+  LogCapture log;
+  media_[kUrl].bytes = VideoBytes(1000, 4);
+  media_[kUrl].get_failures = -1;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  engine().Advance(2);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_FALSE(outcome.success);
+  EXPECT_FALSE(outcome.path.has_value());
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 4u);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, kUrl).size(), 4u);
+  EXPECT_EQ(log.Count(LogType::kError, "下载块失败: HTTP error 500"), 4u);
+  std::vector<std::string> retries;
+  for (const auto& e : log.Entries()) {
+    if (e.text.starts_with("重试下载")) retries.push_back(e.text);
+  }
+  EXPECT_EQ(retries, (std::vector<std::string>{"重试下载 (1/3): " + std::string(kUrl),
+                                               "重试下载 (2/3): " + std::string(kUrl),
+                                               "重试下载 (3/3): " + std::string(kUrl)}));
+  EXPECT_EQ(log.Count(LogType::kError, "下载失败，已达到最大重试次数: " + std::string(kUrl)), 1u);
+  EXPECT_EQ(manager().FindStatus(GetMD5::RemoveSpecialCharacters(kUrl)), nullptr);
+  EXPECT_EQ(manager().ActiveDownloads(), 0);
+}
+
+TEST_F(VideoDownloadManagerTest, AFailedAttemptIsRetriedAndSucceeds) {
+  media_[kUrl].bytes = VideoBytes(1000, 5);
+  media_[kUrl].get_failures = 2;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  engine().Advance(2);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+}
+
+TEST_F(VideoDownloadManagerTest, RejectedHeaderDeletesTheFileAndStartsOverEachTime) {
+  LogCapture log;
+  media_[kUrl].bytes = std::string(2000, 'x');
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  engine().Advance(2);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_FALSE(outcome.success);
+  EXPECT_EQ(log.Count(LogType::kWarning, "下载的视频文件已损坏，重试: " + CachedPath(kUrl).string()),
+            4u);
+  EXPECT_FALSE(fs::exists(CachedPath(kUrl)));
+  for (const auto& get : Sent(engine::HttpMethod::kGet, kUrl)) {
+    EXPECT_EQ(get.request.headers.Get("Range"), "bytes=0-5242879");
+  }
+}
+
+TEST_F(VideoDownloadManagerTest, FailingHeadLeavesTheLengthUnknownUntilAnAttemptKnowsIt) {
+  LogCapture log;
+  media_[kUrl].bytes = VideoBytes(kChunk + 100, 6);
+  media_[kUrl].head_failures = 1;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done(), outcome.Progress());
+  engine().Advance(2);
+  EXPECT_TRUE(log.Contains(LogType::kWarning, "无法获取文件大小: HTTP error 404"));
+  // First attempt: two ranges, then the range past the end answers 416 and the attempt fails.
+  auto gets = Sent(engine::HttpMethod::kGet, kUrl);
+  ASSERT_EQ(gets.size(), 3u);
+  EXPECT_EQ(gets[1].request.headers.Get("Range"), "bytes=5242880-10485759");
+  EXPECT_EQ(gets[2].request.headers.Get("Range"), "bytes=5242980-10485859");
+  EXPECT_TRUE(log.Contains(LogType::kError, "下载块失败: HTTP error 416"));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "重试下载 (1/3): "));
+  EXPECT_TRUE(outcome.progress.empty());  // no length, no progress
+  // Second attempt: the HEAD works and the complete partial file is moved into place.
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "视频下载成功"));  // that path logs nothing
+}
+
+TEST_F(VideoDownloadManagerTest, RangeAnsweredFromElsewhereIsCutOffAndRetried) {
+  LogCapture log;
+  media_[kUrl].bytes = VideoBytes(kChunk + 100, 13);
+  media_[kUrl].wrong_ranges = 1;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  engine().Advance(2);
+  EXPECT_TRUE(log.Contains(LogType::kError, "下载块失败: Content-Range bytes 0-99/5242980 does not start at byte 5242880"));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "重试下载 (1/3): "));
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+  auto gets = Sent(engine::HttpMethod::kGet, kUrl);
+  ASSERT_EQ(gets.size(), 3u);
+  EXPECT_EQ(gets[2].request.headers.Get("Range"), "bytes=5242880-10485759");
+}
+
+TEST_F(VideoDownloadManagerTest, ServerIgnoringRangeDeliversTheWholeVideoInOneAnswer) {
+  media_[kUrl].bytes = VideoBytes(12'000'000, 7);
+  media_[kUrl].ignore_range = true;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done(), outcome.Progress());
+  engine().Advance(1);
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 1u);
+  EXPECT_EQ(outcome.progress, (std::vector<float>{1.0f}));
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+}
+
+TEST_F(VideoDownloadManagerTest, MalformedUrlFailsEveryAttemptAndAnswersOnce) {
+  LogCapture log;
+  Outcome outcome;
+  manager().DownloadVideo("::not a url::", outcome.Done());  // the fake's default: no connection
+  engine().Advance(2);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_FALSE(outcome.success);
+  EXPECT_EQ(log.Count(LogType::kInfo, "重试下载"), 3u);
+  EXPECT_EQ(manager().ActiveDownloads(), 0);
+}
+
+// --- queue -------------------------------------------------------------------------------
+
+TEST_F(VideoDownloadManagerTest, FiveVideosRunThreeAtATimeInOrder) {
+  std::vector<Outcome> outcomes(5);
+  for (int i = 0; i < 5; ++i) {
+    const std::string url = "https://media.test/v/q" + std::to_string(i) + ".mp4";
+    media_[url].bytes = VideoBytes(1000, 10 + i);
+    media_[url].delay = 1.0 + i * 0.1;  // q0 ends first
+    manager().DownloadVideo(url, outcomes[i].Done());
+  }
+  EXPECT_EQ(manager().ActiveDownloads(), 3);
+  EXPECT_EQ(manager().QueuedCount(), 2u);
+  ASSERT_EQ(net().requests().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(net().requests()[i].request.url, "https://media.test/v/q" + std::to_string(i) + ".mp4");
+    EXPECT_EQ(net().requests()[i].request.method, engine::HttpMethod::kHead);
+  }
+  // q0 needs a HEAD and one GET of 1 s each; the fourth starts when it ends.
+  engine().Advance(1.9);
+  EXPECT_EQ(outcomes[0].calls, 0);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, "https://media.test/v/q3.mp4").size(), 0u);
+  engine().Advance(0.2);
+  EXPECT_EQ(outcomes[0].calls, 1);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, "https://media.test/v/q3.mp4").size(), 1u);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, "https://media.test/v/q4.mp4").size(), 0u);
+  EXPECT_EQ(manager().ActiveDownloads(), 3);
+  engine().Advance(10);
+  for (const auto& o : outcomes) {
+    EXPECT_EQ(o.calls, 1);
+    EXPECT_TRUE(o.success);
+  }
+  EXPECT_EQ(manager().ActiveDownloads(), 0);
+}
+
+TEST_F(VideoDownloadManagerTest, SecondRequestForTheSameVideoJoinsTheFirst) {
+  media_[kUrl].bytes = VideoBytes(kChunk * 2, 8);
+  media_[kUrl].delay = 0.5;
+  Outcome first;
+  Outcome second;
+  manager().DownloadVideo(kUrl, first.Done(), first.Progress());
+  engine().Advance(0.6);  // HEAD answered, first chunk on its way
+  manager().DownloadVideo(kUrl, second.Done(), second.Progress());
+  EXPECT_EQ(manager().QueuedCount(), 0u);
+  EXPECT_EQ(manager().ActiveDownloads(), 1);
+  engine().Advance(5);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_TRUE(first.success && second.success);
+  EXPECT_EQ(first.path, second.path);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, kUrl).size(), 1u);
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 2u);
+  // The newer progress callback took over.
+  EXPECT_EQ(first.progress.size(), 0u);
+  EXPECT_EQ(second.progress.size(), 2u);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+  // Once done, a new request is a cache hit.
+  Outcome third;
+  manager().DownloadVideo(kUrl, third.Done());
+  EXPECT_EQ(third.calls, 1);
+}
+
+TEST_F(VideoDownloadManagerTest, CancelledDownloadGoesOnWithoutCallingBack) {
+  media_[kUrl].bytes = VideoBytes(1000, 9);
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  manager().CancelDownload(kUrl);
+  engine().Advance(1);
+  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_TRUE(fs::exists(CachedPath(kUrl)));
+}
+
+TEST_F(VideoDownloadManagerTest, StaleBytesAreReplacedWhenAMoveFailsAndTheAttemptStartsOver) {
+  // A directory where the cached copy should go makes the move fail.
+  media_[kUrl].bytes = VideoBytes(1000, 11);
+  manager();  // makes "VideoTemp"
+  WriteFile(PartialPath(kUrl), media_[kUrl].bytes);
+  ASSERT_TRUE(fs::exists(PartialPath(kUrl)));
+  fs::create_directories(CachedPath(kUrl) / "blocker");
+  media_[kUrl].delay = 0.5;
+  LogCapture log;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  engine().Advance(0.6);  // HEAD answered, the move failed, the chunk from byte 0 is on its way
+  EXPECT_TRUE(log.Contains(LogType::kError, "移动文件时出错: "));
+  fs::remove_all(CachedPath(kUrl));
+  engine().Advance(2);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);  // not the bytes twice
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl)[0].request.headers.Get("Range"), "bytes=0-5242879");
+}
+
+TEST_F(VideoDownloadManagerTest, DestroyedManagerAbortsItsRequestsAndCallsNothing) {
+  media_[kUrl].bytes = VideoBytes(1000, 12);
+  media_[kUrl].delay = 1;
+  Outcome outcome;
+  VideoDownloadManager* m = &manager();
+  m->DownloadVideo(kUrl, outcome.Done());
+  engine().Destroy(m->GetGameObject());
+  engine().Advance(3);
+  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_EQ(net().PendingCount(), 0u);
+  ASSERT_FALSE(net().requests().empty());
+  EXPECT_TRUE(net().requests()[0].cancelled);
+  EXPECT_NE(VideoDownloadManager::Instance(), nullptr);  // a new one on next use
+}
+
+// --- cache upkeep --------------------------------------------------------------------------
+
+class VideoCacheCleanupTest : public VideoDownloadManagerTest {
+ protected:
+  static constexpr double kNow = 1'780'000'000.0;
+  void SetUp() override {
+    VideoDownloadManagerTest::SetUp();
+    engine().SetTargetFrameRate(3);  // a virtual day in 259,200 frames
+    // The kiosk's wall clock stays on kNow, so ages are exact whatever frame the pass runs in.
+    engine().AddFrameHook(engine::Engine::Hook::kFrameStart,
+                          [this] { engine().virtual_clock()->SetUnixTime(kNow); });
+    engine().virtual_clock()->SetUnixTime(kNow);
+  }
+  fs::path Put(const fs::path& path, double age_seconds) {
+    fs::create_directories(path.parent_path());
+    WriteFile(path, "x");
+    SetAccessTime(path, kNow - age_seconds);
+    return path;
+  }
+};
+
+TEST_F(VideoCacheCleanupTest, FirstPassADayAfterCreationKeepsSevenDaysAndDeletesOlder) {
+  manager();
+  const double week = 7 * 86400.0;
+  auto exact = Put(Data() / "exactly-seven-days.png", week);
+  auto older = Put(Data() / "seven-days-and-a-second.mp4", week + 1);
+  auto crash = Put(Data() / "crash_log.txt", 30 * 86400.0);
+  auto fresh = Put(Data() / "fresh.mp4", 10);
+  auto engine_file = Put(Data() / "engine" / "settings.json", 400 * 86400.0);
+  auto partial = Put(Data() / "VideoTemp" / "old.temp", 400 * 86400.0);
+  LogCapture log;
+  engine().Advance(86400 - 2);
+  EXPECT_TRUE(fs::exists(older));  // no pass before one day
+  engine().Advance(3);
+  EXPECT_TRUE(fs::exists(exact));
+  EXPECT_FALSE(fs::exists(older));
+  EXPECT_FALSE(fs::exists(crash));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(engine_file));  // sub-folders are not entered
+  EXPECT_TRUE(fs::exists(partial));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "删除过期缓存文件: " + older.string()));
+  EXPECT_EQ(log.Count(LogType::kInfo, "删除过期缓存文件: "), 2u);
+}
+
+TEST_F(VideoCacheCleanupTest, PassesRepeatDaily) {
+  manager();
+  engine().Advance(86400 + 1);
+  auto later = Put(Data() / "later.mp4", 8 * 86400.0);
+  engine().Advance(86400 - 2);
+  EXPECT_TRUE(fs::exists(later));
+  engine().Advance(3);
+  EXPECT_FALSE(fs::exists(later));
+}
+
+TEST_F(VideoDownloadManagerTest, ClearCacheDeletesEveryFileOfBothFoldersAndSizesTheRest) {
+  LogCapture log;
+  EXPECT_EQ(manager().GetCacheSize(), 0);
+  WriteFile(Data() / "a.mp4", std::string(100, 'a'));
+  WriteFile(Data() / "pic.png", std::string(23, 'p'));
+  WriteFile(Data() / "VideoTemp" / "b.temp", std::string(1000, 'b'));
+  fs::create_directories(Data() / "engine");
+  WriteFile(Data() / "engine" / "settings.json", "{}");
+  EXPECT_EQ(manager().GetCacheSize(), 123);  // files directly in the folder only
+  manager().ClearCache();
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "视频缓存已清除"));
+  EXPECT_FALSE(fs::exists(Data() / "a.mp4"));
+  EXPECT_FALSE(fs::exists(Data() / "pic.png"));
+  EXPECT_FALSE(fs::exists(Data() / "VideoTemp" / "b.temp"));
+  EXPECT_TRUE(fs::exists(Data() / "engine" / "settings.json"));
+  EXPECT_EQ(manager().GetCacheSize(), 0);
+}
+
+TEST_F(VideoDownloadManagerTest, GetCacheSizeOfAMissingFolderIsZero) {
+  VideoDownloadManager& m = manager();
+  fs::remove_all(Data());
+  EXPECT_EQ(m.GetCacheSize(), 0);
+  fs::create_directories(Data());
+}
+
+// --- over loopback: the simulator's media server and libcurl ---------------------------
+
+class VideoDownloadLoopbackTest : public ::testing::Test {
+ protected:
+  static constexpr char kPath[] = "/media/big.mp4";
+
+  void SetUp() override {
+    ASSERT_TRUE(sim_.Start());
+    engine::EngineOptions options;
+    options.transport = std::make_shared<engine::CurlTransport>();
+    test_engine_ = std::make_unique<engine::testing::TestEngine>(options);
+    bytes_ = VideoBytes(12'000'000, 77);
+    sim_.Media().AddBytes(kPath, bytes_, {.content_type = "video/mp4"});
+  }
+  void TearDown() override {
+    test_engine_.reset();
+    sim_.Stop();
+  }
+
+  engine::Engine& engine() { return **test_engine_; }
+  std::string Url() const { return sim_.BaseUrl() + std::string(kPath).substr(1); }
+  fs::path Cached() const { return test_engine_->DataFolder() / media_names::VideoCacheFileName(Url()); }
+  fs::path Partial() const {
+    return test_engine_->DataFolder() / "VideoTemp" / (GetMD5::RemoveSpecialCharacters(Url()) + ".temp");
+  }
+
+  // Frames on virtual time, with a short real sleep so that answers arrive.
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      engine().RunFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  std::vector<std::string> GetRanges() {
+    std::vector<std::string> out;
+    for (const auto& e : sim_.Log().EntriesFor(kPath)) {
+      if (e.method == "GET") out.push_back(e.range);
+    }
+    return out;
+  }
+
+  sim::Simulator sim_;
+  std::unique_ptr<engine::testing::TestEngine> test_engine_;
+  std::string bytes_;
+};
+
+TEST_F(VideoDownloadLoopbackTest, TwelveMillionBytesArriveInThreeRanges) {
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo(Url(), outcome.Done(), outcome.Progress());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(*outcome.path, Cached().string());
+  EXPECT_EQ(GetRanges(), (std::vector<std::string>{"bytes=0-5242879", "bytes=5242880-10485759",
+                                                   "bytes=10485760-15728639"}));
+  auto entries = sim_.Log().EntriesFor(kPath);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].method, "HEAD");
+  EXPECT_EQ(entries[3].status, 206);
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+  EXPECT_EQ(outcome.progress.size(), 3u);
+}
+
+TEST_F(VideoDownloadLoopbackTest, InterruptedDownloadResumesFromThePartialFile) {
+  Outcome first;
+  auto* manager = VideoDownloadManager::Instance();
+  manager->MaxRetryCount = 0;
+  // After the second chunk, the third one fails once.
+  auto on_progress = [&](float) {
+    const auto* status = manager->FindStatus(GetMD5::RemoveSpecialCharacters(Url()));
+    if (status && status->DownloadedSize == 2 * kChunk) {
+      sim_.Faults().Add(kPath, sim::Fault::Status(503), 1);
+    }
+  };
+  manager->DownloadVideo(Url(), first.Done(), on_progress);
+  ASSERT_TRUE(RunUntil([&] { return first.calls > 0; }));
+  EXPECT_FALSE(first.success);
+  EXPECT_EQ(fs::file_size(Partial()), static_cast<uintmax_t>(2 * kChunk));
+
+  Outcome second;
+  manager->DownloadVideo(Url(), second.Done());
+  ASSERT_TRUE(RunUntil([&] { return second.calls > 0; }));
+  ASSERT_TRUE(second.success);
+  auto ranges = GetRanges();
+  ASSERT_EQ(ranges.size(), 4u);
+  EXPECT_EQ(ranges[2], "bytes=10485760-15728639");  // the one that failed
+  EXPECT_EQ(ranges[3], "bytes=10485760-15728639");  // the resumed one
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+}
+
+TEST_F(VideoDownloadLoopbackTest, DownloadResumesAfterARestartOfTheProcess) {
+  bool two_chunks = false;
+  {
+    auto* manager = VideoDownloadManager::Instance();
+    auto on_progress = [&](float) {
+      const auto* status = manager->FindStatus(GetMD5::RemoveSpecialCharacters(Url()));
+      if (status && status->DownloadedSize == 2 * kChunk) {
+        // Hold the third chunk so that the process "ends" with two chunks on disk.
+        sim_.Faults().Add(kPath, sim::Fault::Delay(3000), 1);
+        two_chunks = true;
+      }
+    };
+    manager->DownloadVideo(Url(), {}, on_progress);
+    ASSERT_TRUE(RunUntil([&] { return two_chunks; }));
+  }
+  // The third chunk has reached the server (and is held there) when the process ends.
+  ASSERT_TRUE(sim_.Log().WaitForCount(kPath, 4, std::chrono::seconds(5)));
+  test_engine_->Restart();
+  EXPECT_EQ(fs::file_size(Partial()), static_cast<uintmax_t>(2 * kChunk));
+
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo(Url(), outcome.Done());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(outcome.success);
+  auto ranges = GetRanges();
+  ASSERT_GE(ranges.size(), 3u);
+  EXPECT_EQ(ranges.back(), "bytes=10485760-15728639");
+  EXPECT_EQ(ranges[ranges.size() - 2], "bytes=10485760-15728639");  // the held one
+  auto heads = 0;
+  for (const auto& e : sim_.Log().EntriesFor(kPath)) heads += e.method == "HEAD";
+  EXPECT_EQ(heads, 2);
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+}
+
+TEST_F(VideoDownloadLoopbackTest, ServerIgnoringRangeIsAnsweredWithTheWholeFile) {
+  sim_.Media().SetIgnoreRange(kPath, true);
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo(Url(), outcome.Done(), outcome.Progress());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(GetRanges(), (std::vector<std::string>{"bytes=0-5242879"}));
+  EXPECT_EQ(outcome.progress, (std::vector<float>{1.0f}));
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+}
+
+TEST_F(VideoDownloadLoopbackTest, ResumedDownloadAnsweredWithTheWholeFileReplacesThePartial) {
+  fs::create_directories(Partial().parent_path());
+  WriteFile(Partial(), bytes_.substr(0, 1000));
+  sim_.Media().SetIgnoreRange(kPath, true);
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo(Url(), outcome.Done());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(GetRanges(), (std::vector<std::string>{"bytes=1000-5243879"}));
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+}
+
+TEST_F(VideoDownloadLoopbackTest, ConnectionDroppedMidChunkResumesFromTheBytesOnDisk) {
+  LogCapture log;
+  // The HEAD uses up the first of the two; the first chunk is cut after 3,000,000 bytes.
+  sim_.Faults().Add(kPath, sim::Fault::DropAfter(3'000'000), 2);
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo(Url(), outcome.Done());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(outcome.success);
+  auto entries = sim_.Log().EntriesFor(kPath);
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[1].range, "bytes=0-5242879");
+  EXPECT_FALSE(entries[1].fault.empty());
+  auto ranges = GetRanges();
+  ASSERT_GE(ranges.size(), 2u);
+  EXPECT_EQ(ranges[1], "bytes=3000000-8242879");
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "重试下载"));
+}
+
+TEST_F(VideoDownloadLoopbackTest, MalformedUrlEndsAfterFourAttempts) {
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo("http://[::1", outcome.Done());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }, std::chrono::seconds(5)));
+  EXPECT_FALSE(outcome.success);
+  EXPECT_EQ(VideoDownloadManager::Instance()->ActiveDownloads(), 0);
+}
+
+}  // namespace
+}  // namespace kiosk
