@@ -1,0 +1,116 @@
+#include "kiosk/GameVideo.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "engine/log.h"
+#include "engine/video_player.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/VideoDownloadManager.h"
+
+namespace kiosk {
+
+namespace {
+
+// Removes a cached copy so that the next request for its URL downloads it again.
+void DeleteCachedFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+void GameVideo::OnCreate() {
+  if (_mediaPlayer == nullptr) return;
+  subscribed_ = _mediaPlayer->GetWeakRef<engine::VideoPlayer>();
+  engine::VideoPlayer* player = _mediaPlayer;
+  listener_ids_[0] = player->AddFinishedListener(
+      [this, player] { OnVideoEvent(player, VideoEventType::kFinished, 0); });
+  listener_ids_[1] =
+      player->AddLoopListener([this, player] { OnVideoEvent(player, VideoEventType::kLoop, 0); });
+  listener_ids_[2] = player->AddErrorListener([this, player](int code, const std::string&) {
+    OnVideoEvent(player, VideoEventType::kError, code);
+  });
+  player->SetLooping(true);
+}
+
+void GameVideo::OnDestroyed() {
+  engine::VideoPlayer* player = subscribed_.Get();
+  if (player == nullptr) return;
+  for (int id : listener_ids_) {
+    if (id != 0) player->RemoveListener(id);
+  }
+  player->Close();
+}
+
+void GameVideo::OnAppPause(bool paused) {
+  if (_mediaPlayer == nullptr) return;
+  if (paused) {
+    _mediaPlayer->Pause();
+  } else if (!_mediaPlayer->IsPlaying()) {
+    _mediaPlayer->Play();
+  }
+}
+
+void GameVideo::PlayMp4(const std::string& videoUrl) {
+  GameNetwork::videopath = videoUrl;
+  StartRoutine(LoadMedia(videoUrl), "LoadMedia");
+}
+
+void GameVideo::SetAudioVolume(float _AudioVolume) {
+  if (_mediaPlayer != nullptr) _mediaPlayer->SetVolume(_AudioVolume);
+}
+
+engine::Routine GameVideo::LoadMedia(std::string videoUrl) {
+  auto on_complete = [self = GetWeakRef<GameVideo>(), videoUrl](
+                         bool success, const std::optional<std::string>& localPath) {
+    if (!success || !localPath) {
+      engine::Log::Error("视频下载失败: " + videoUrl);
+      return;
+    }
+    GameVideo* video = self.Get();
+    if (video != nullptr && !video->IsDestroyPending()) video->PlayVideo(*localPath);
+  };
+  auto on_progress = [](float progress) {
+    engine::Log::Info(fmt::format("视频下载进度: {0:.1f}%", progress * 100));
+  };
+  VideoDownloadManager::Instance()->DownloadVideo(videoUrl, on_complete, on_progress);
+  co_return;
+}
+
+void GameVideo::PlayVideo(const std::string& path) {
+  if (_mediaPlayer == nullptr) {
+    engine::Log::Info("PlayVideo4 = " + path);
+    return;
+  }
+  try {
+    if (_mediaPlayer->Open(std::filesystem::absolute(path), /*autoplay=*/true)) {
+      engine::Log::Info("PlayVideo3 = " + path);
+      _mediaPlayer->Play();
+    } else {
+      DeleteCachedFile(path);
+      engine::Log::Error("Failed to open video file for playback: " + path);
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("An error occurred while playing the video: ") + e.what());
+  }
+}
+
+void GameVideo::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int /*errorCode*/) {
+  // The player loops by itself; only a broken file needs handling.
+  if (type != VideoEventType::kError) return;
+  const std::string& path = player->CurrentPath();
+  if (!path.empty()) DeleteCachedFile(path);
+}
+
+std::string GameVideo::DescribeFields() const {
+  engine::VideoPlayer* player = subscribed_.Get();
+  if (player == nullptr) return _mediaPlayer != nullptr ? "player=set" : "player=none";
+  return "player=" + player->ObjectName() + " path=\"" + player->CurrentPath() + "\"";
+}
+
+}  // namespace kiosk

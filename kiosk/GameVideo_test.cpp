@@ -1,0 +1,213 @@
+#include "kiosk/GameVideo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/testing/fake_transport.h"
+#include "engine/testing/log_capture.h"
+#include "engine/testing/test_engine.h"
+#include "engine/video_player.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/MediaNames.h"
+
+namespace kiosk {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogType;
+using engine::testing::FakeResponse;
+using engine::testing::FakeTransport;
+using engine::testing::LogCapture;
+
+constexpr const char* kCachedUrl = "https://cdn.test/previews/cached.mp4";
+constexpr const char* kRemoteUrl = "https://cdn.test/previews/remote.mp4";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Fixture(const char* name) { return ReadFile(fs::path(KIOSK_ENGINE_FIXTURES) / name); }
+
+class GameVideoTest : public ::testing::Test {
+ protected:
+  struct Media {
+    std::string bytes;
+    double delay = 0;
+  };
+
+  void SetUp() override {
+    GameNetwork::ResetSharedStateForTesting();
+    // A media host: HEAD gives the length, GET the whole file (as a server ignoring Range).
+    net().RespondWith([this](const engine::TransportRequest& request) -> std::optional<FakeResponse> {
+      auto it = media_.find(request.url);
+      if (it == media_.end()) return std::nullopt;
+      FakeResponse answer = FakeResponse::Ok(
+          request.method == engine::HttpMethod::kHead ? std::string() : it->second.bytes);
+      answer.WithHeader("Content-Length", std::to_string(it->second.bytes.size()));
+      answer.After(it->second.delay);
+      return answer;
+    });
+  }
+  void TearDown() override { GameNetwork::ResetSharedStateForTesting(); }
+
+  engine::Engine& engine() { return *test_engine_; }
+  FakeTransport& net() { return test_engine_.fake_transport(); }
+  fs::path CachedPath(const std::string& url) const {
+    return test_engine_.DataFolder() / media_names::VideoCacheFileName(url);
+  }
+  fs::path PutInCache(const std::string& url, const std::string& bytes) {
+    const fs::path path = CachedPath(url);
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  // A preview wired to its player before creation, as a scene builder does.
+  GameVideo* AddPreview(bool with_player = true) {
+    engine::Engine::CreationBatch batch(engine());
+    engine::GameObject* object = engine().CreateObject("Preview");
+    player_ = with_player ? object->AddComponent<engine::VideoPlayer>() : nullptr;
+    auto* preview = object->AddComponent<GameVideo>();
+    preview->_mediaPlayer = player_;
+    return preview;
+  }
+
+  engine::testing::TestEngine test_engine_;
+  std::map<std::string, Media> media_;
+  engine::VideoPlayer* player_ = nullptr;
+};
+
+TEST_F(GameVideoTest, CachedVideoOpensWithinTheCallAndLoops) {
+  const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  GameVideo* preview = AddPreview();
+  LogCapture log;
+
+  preview->PlayMp4(kCachedUrl);
+
+  EXPECT_EQ(GameNetwork::videopath, kCachedUrl);
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "PlayVideo3 = " + cached.string()));
+  EXPECT_TRUE(net().requests().empty());
+
+  engine().Advance(2.5);  // past the clip's one second: it starts over
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_FALSE(player_->IsFinished());
+}
+
+TEST_F(GameVideoTest, DownloadThatCompletesLastDecidesWhatIsShown) {
+  const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  media_[kRemoteUrl] = Media{Fixture("clip_3s.mp4"), 1.0};
+  GameVideo* preview = AddPreview();
+  LogCapture log;
+
+  preview->PlayMp4(kRemoteUrl);
+  EXPECT_FALSE(player_->IsOpen());
+  preview->PlayMp4(kCachedUrl);
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
+
+  engine().Advance(3);
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(CachedPath(kRemoteUrl)));
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "视频下载进度: 100.0%"));
+  // The replay after a launched game uses the last request, never a local path.
+  EXPECT_EQ(GameNetwork::videopath, kCachedUrl);
+}
+
+TEST_F(GameVideoTest, UnplayableCachedFileIsDeletedAndFetchedAgainNextTime) {
+  const fs::path cached = PutInCache(kCachedUrl, "this text is no video container at all");
+  media_[kCachedUrl] = Media{Fixture("clip_1s.mp4")};
+  GameVideo* preview = AddPreview();
+  LogCapture log;
+
+  preview->PlayMp4(kCachedUrl);
+  EXPECT_FALSE(fs::exists(cached));
+  EXPECT_TRUE(log.Contains(LogType::kError, "Failed to open video file for playback: " + cached.string()));
+  EXPECT_TRUE(net().requests().empty());
+
+  preview->PlayMp4(kCachedUrl);
+  engine().Advance(1);
+  EXPECT_FALSE(net().RequestsTo(kCachedUrl).empty());
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
+}
+
+TEST_F(GameVideoTest, FailedDownloadIsLoggedAndKeepsThePicture) {
+  const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  GameVideo* preview = AddPreview();
+  preview->PlayMp4(kCachedUrl);
+  LogCapture log;
+
+  preview->PlayMp4(kRemoteUrl);  // nobody serves it: every attempt fails
+  engine().Advance(3);
+
+  EXPECT_EQ(log.Count(LogType::kError, std::string("视频下载失败: ") + kRemoteUrl), 1u);
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
+}
+
+TEST_F(GameVideoTest, ErrorWhilePlayingDeletesTheFile) {
+  const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  GameVideo* preview = AddPreview();
+  preview->PlayMp4(kCachedUrl);
+
+  player_->RaiseErrorForTesting(static_cast<int>(engine::VideoError::kDecodeFailed));
+  EXPECT_FALSE(fs::exists(cached));
+}
+
+TEST_F(GameVideoTest, WithoutPlayerNothingPlaysAndThePathIsLogged) {
+  const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  GameVideo* preview = AddPreview(/*with_player=*/false);
+  LogCapture log;
+
+  preview->PlayMp4(kCachedUrl);
+  preview->SetAudioVolume(0);
+
+  EXPECT_EQ(GameNetwork::videopath, kCachedUrl);
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "PlayVideo4 = " + cached.string()));
+  EXPECT_TRUE(fs::exists(cached));
+}
+
+TEST_F(GameVideoTest, VolumeAndAppPauseReachThePlayer) {
+  PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  GameVideo* preview = AddPreview();
+  preview->PlayMp4(kCachedUrl);
+
+  preview->SetAudioVolume(0);
+  EXPECT_EQ(player_->Volume(), 0.0f);
+  engine().SetPaused(true);
+  EXPECT_TRUE(player_->IsPaused());
+  engine().SetPaused(false);
+  EXPECT_TRUE(player_->IsPlaying());
+}
+
+TEST_F(GameVideoTest, DestroyedPreviewClosesThePlayerAndIgnoresItsPendingDownload) {
+  PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
+  media_[kRemoteUrl] = Media{Fixture("clip_3s.mp4"), 1.0};
+  GameVideo* preview = AddPreview();
+  preview->PlayMp4(kCachedUrl);
+  preview->PlayMp4(kRemoteUrl);
+
+  engine().Destroy(preview);
+  engine().RunFrames(1);
+  EXPECT_FALSE(player_->IsOpen());
+
+  engine().Advance(3);  // the download ends with nobody to play it
+  EXPECT_TRUE(fs::exists(CachedPath(kRemoteUrl)));
+  EXPECT_FALSE(player_->IsOpen());
+  player_->RaiseErrorForTesting(1);  // no listener of the gone preview is left
+}
+
+}  // namespace
+}  // namespace kiosk
