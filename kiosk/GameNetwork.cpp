@@ -114,6 +114,9 @@ void GameNetwork::ResetSharedStateForTesting() {
   _pendingDownloads.clear();
   _enqueuedFiles.clear();
   _pathCache.clear();
+  androidJavaClass = false;
+  androidJavaObject.reset();
+  androidObjectsInitialized = false;
 }
 
 // --- lifecycle ---
@@ -125,6 +128,7 @@ GameNetwork::GameNetwork() {
 void GameNetwork::OnCreate() {
   engine::Engine& engine = GetEngine();
   RegisterMethod("GetGameInfo", [this] { GetGameInfo(); });
+  RegisterMethod("ClosePaidui", [this] { ClosePaidui(); });
   if (engine.FindComponents<GameNetwork>().size() > 1) {
     engine.Destroy(GetGameObject());
     return;
@@ -151,7 +155,7 @@ void GameNetwork::OnFirstFrame() {
 }
 
 void GameNetwork::OnDestroyed() {
-  if (seams.cleanupAndroidJavaObjects) seams.cleanupAndroidJavaObjects();
+  CleanupAndroidJavaObjects();
   _pendingDownloads.clear();
   _enqueuedFiles.clear();
   _pathCache.clear();
@@ -203,8 +207,8 @@ void GameNetwork::ReGetGameInfo() {
   const int before = ReStartApp++;
   if (before <= MAX_RETRY_COUNT) {
     GetGameInfo();
-  } else if (seams.onRestartApp) {
-    seams.onRestartApp();
+  } else {
+    OnRestartApp();
   }
 }
 

@@ -34,13 +34,19 @@
 
 #include "engine/component.h"
 #include "engine/routine.h"
+#include "engine/http_client.h"
+#include "kiosk/BackendApi.h"
 #include "kiosk/GameTypeList.h"
 
 namespace engine {
+class HostActivity;
 class Texture;
 }
 
 namespace kiosk {
+
+class JoystickInput;
+class ShowUserInfo;
 
 using GameList = std::vector<GameTypeList>;
 
@@ -53,9 +59,7 @@ class GameNetwork : public engine::Component {
   // Hooks into the duties of the session object that live elsewhere in the kiosk.
   struct Seams {
     std::function<void(GameNetwork&)> processMediaResources;   // queue the catalogue's media
-    std::function<void()> onRestartApp;                        // ask the host to restart
     std::function<void(engine::GameObject&)> ensureCrashHandler;
-    std::function<void()> cleanupAndroidJavaObjects;           // release the host handle
   };
   static inline Seams seams;
 
@@ -89,6 +93,26 @@ class GameNetwork : public engine::Component {
   static std::string GetMacAddress();
   static std::string GetFileExtension(std::string_view text);
   static bool IsVideoFile(std::span<const std::uint8_t> header);
+  static int64_t GetNowTime();
+
+  // Host activity (reached through these wrappers only).
+  static bool InitializeAndroidJavaObjects();
+  static void CleanupAndroidJavaObjects();
+  static void OnRestartApp();
+  static void OnRestartApp(int time);
+  static void startApk(const std::string& packageName, const std::string& path);
+  static void setAndroidVolume(int type);
+  static void ExitGame(JoystickInput* relay);
+  static inline bool androidJavaClass = false;  // the bridge to the host was reached
+  static inline std::shared_ptr<engine::HostActivity> androidJavaObject;  // current activity
+
+  // Launch of a chosen game.
+  void RunApp(const std::string& path, const std::string& pathid);
+  std::string GetLastPartNameOfPath(const std::string& text) const;
+
+  // Session polling: started once the short previews are in (or at once when there are none).
+  void StartGetRemoteServerGameuserinfo();
+
   static int CurrentBusinessidForTesting() { return businessid; }
   static const std::string& QueueMessageTemplate() { return ShowPaiduiMsg; }
   static void ResetSharedStateForTesting();
@@ -105,6 +129,12 @@ class GameNetwork : public engine::Component {
     return myGameTypeList;
   }
   int CatalogueFailures() const { return ReStartApp; }
+  int64_t EndTime() const { return endTime; }
+  const std::string& BeginTime() const { return begintime; }
+  int OfflineCycles() const { return timeNumber; }
+  int ExitAnswers() const { return isExitNumber; }
+  bool WarnedThreeMinutes() const { return isPlayGameOver3; }
+  bool WarnedOneMinute() const { return isPlayGameOver1; }
   std::vector<std::string>& FullVideoQueue() { return myVideoPath; }
   std::vector<std::string>& ShortVideoQueue() { return mysmallVideoPath; }
   const GameTypeList* GetGameTypeList(const std::string& index) const;
@@ -128,7 +158,29 @@ class GameNetwork : public engine::Component {
   void OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& parsed);
   engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array);
 
+  // Session polling.
+  engine::Routine GetRemoteServerGameuserinfo();
+  void OnPollAnswer(engine::HttpRequestState state, const std::string& body);
+  void SetGetRemoteServerGameuserinfo(int code, const nlohmann::json& answer);
+  void SetUserinfo(const nlohmann::json& answer);
+  void SetGameOver(int64_t T, ShowUserInfo* panel);
+  void go();
+  void SendMsgToWX(int type, const std::string& name, int attempt = 0);
+  std::string ShowSurplusTime(int64_t T);
+  engine::Routine FluencyControl();
+  static void sendUrlMessag(const std::string& url, backend_api::BackendRequest kind,
+                            engine::Component& owner);
+
+  // Launch.
+  void QueryPaidui();
+  void ClosePaidui();
+  void RunGame();
+  void CallStartOtherActivityMethod(const std::string& pathid);
+  void SetShowUserInfoObj(bool show);
+  void sendGameStatus(const std::string& appName, const std::string& openid);
+
   static inline int businessid = -3;
+  static inline bool androidObjectsInitialized = false;
   static inline std::string ShowPaiduiMsg;  // queue message template ("time", "number")
 
   std::array<std::shared_ptr<GameList>, kCategoryCount> myGameTypeList;
@@ -141,6 +193,16 @@ class GameNetwork : public engine::Component {
   std::string cachedGameInfoUri;
   int64_t endTime = 0;
   std::string begintime;
+  int timeNumber = 0;
+  std::string cachedGameUserInfoUrl;
+  int isExitNumber = 0;
+  int isGameOver = 0;
+  bool isPlayGameOver1 = false;
+  bool isPlayGameOver3 = false;
+  bool isFluencyControlRunning = false;
+  std::string path;
+  std::string pathid;
+  std::string appName;
 };
 
 }  // namespace kiosk

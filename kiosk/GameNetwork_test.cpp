@@ -4,7 +4,9 @@
 
 #include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
+#include "engine/host_activity.h"
 #include "engine/testing/log_capture.h"
+#include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/testing/catalogue_fixture.h"
@@ -25,11 +27,14 @@ class GameNetworkTest : public ::testing::Test {
     GameNetwork::ResetSharedStateForTesting();
     GameNetwork::serverUrl = kServer;
     GameNetwork::seams.processMediaResources = [this](GameNetwork&) { ++media_calls; };
-    GameNetwork::seams.onRestartApp = [this] { ++restart_calls; };
-    GameNetwork::seams.cleanupAndroidJavaObjects = [this] { ++cleanup_calls; };
+    engine::HostBridge::SetCurrentActivity(host);
     engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
   }
-  void TearDown() override { GameNetwork::ResetSharedStateForTesting(); }
+  void TearDown() override {
+    engine::HostBridge::SetCurrentActivity(nullptr);
+    GameNetwork::ResetSharedStateForTesting();
+  }
+  size_t Restarts() const { return host->CallsOf("restartApplication").size(); }
 
   engine::Engine& engine() { return *test_engine_; }
   FakeTransport& net() { return test_engine_.fake_transport(); }
@@ -42,9 +47,9 @@ class GameNetworkTest : public ::testing::Test {
   size_t CatalogueRequests() { return net().RequestsTo(std::string(kServer) + "api-business/wx/gameinfo").size(); }
 
   engine::testing::TestEngine test_engine_;
+  std::shared_ptr<engine::testing::RecordingHost> host =
+      std::make_shared<engine::testing::RecordingHost>();
   int media_calls = 0;
-  int restart_calls = 0;
-  int cleanup_calls = 0;
 };
 
 TEST_F(GameNetworkTest, SecondCopyRemovesItsObjectAndStillReleasesSharedState) {
@@ -67,7 +72,8 @@ TEST_F(GameNetworkTest, SecondCopyRemovesItsObjectAndStillReleasesSharedState) {
   EXPECT_EQ(engine().ActiveSceneName(), "B");
   EXPECT_EQ(engine().FindComponents<GameNetwork>(), std::vector<GameNetwork*>{first});
   EXPECT_EQ(engine().FindObject("other")->GetComponent<GameNetwork>(), nullptr);
-  EXPECT_EQ(cleanup_calls, 1);  // the duplicate's destruction
+  // The duplicate's destruction released the host handle it never used.
+  EXPECT_FALSE(GameNetwork::androidJavaObject);
   EXPECT_TRUE(GameNetwork::_pendingDownloads.empty());
   EXPECT_TRUE(GameNetwork::_enqueuedFiles.empty());
   EXPECT_TRUE(GameNetwork::_pathCache.empty());
@@ -224,11 +230,11 @@ TEST_F(GameNetworkTest, FourFailuresAreRetriedAtOnceAndTheFifthAsksForARestart) 
     // Each failed answer is followed at once by a new request (answers come between frames).
     EXPECT_LE(sent[i].sent_at - sent[i - 1].sent_at, 1.5 / 30) << i;
   }
-  EXPECT_EQ(restart_calls, 1);
+  EXPECT_EQ(Restarts(), 1u);
   EXPECT_EQ(network->CatalogueFailures(), 5);
   engine().Advance(60);  // the host did not restart: the run goes on without a catalogue
   EXPECT_EQ(CatalogueRequests(), 5u);
-  EXPECT_EQ(restart_calls, 1);
+  EXPECT_EQ(Restarts(), 1u);
   EXPECT_TRUE(GameNetwork::myCustomGameTypeList.empty());
 }
 

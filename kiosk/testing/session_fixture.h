@@ -1,0 +1,133 @@
+// A kiosk on virtual time with the scenes the session road passes through, a recording host
+// and a scripted backend, for tests of polling and launching.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/host_activity.h"
+#include "engine/testing/fake_transport.h"
+#include "engine/testing/recording_host.h"
+#include "engine/testing/test_engine.h"
+#include "engine/ui_text.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/OpenIE.h"
+#include "kiosk/QR2.h"
+#include "kiosk/ShowUserInfo.h"
+#include "kiosk/testing/catalogue_fixture.h"
+#include "relays/JoystickInput.h"
+
+namespace kiosk::testing {
+
+inline constexpr const char* kTestServer = "https://backend.test/";
+
+class SessionFixture : public ::testing::Test {
+ protected:
+  struct SceneOptions {
+    bool panel = true;
+    bool queue_panel = false;
+    bool pay_popup = false;
+  };
+
+  void SetUp() override {
+    GameNetwork::ResetSharedStateForTesting();
+    JoystickInput::isShowHelp = false;
+    engine::AudioJournal::Clear();
+    GameNetwork::serverUrl = kTestServer;
+    engine::HostBridge::SetCurrentActivity(host);
+    engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
+    net().RespondWith([this](const engine::TransportRequest& r)
+                          -> std::optional<engine::testing::FakeResponse> {
+      if (r.url.find("api-business/wx/gameuserinfo") != std::string::npos && poll_answer) {
+        return *poll_answer;
+      }
+      if (r.url.find("api-business/wx/gameinfo") != std::string::npos) {
+        return engine::testing::FakeResponse::Ok(CatalogueJson(3).dump());
+      }
+      return engine::testing::FakeResponse::Ok("{}");
+    });
+    for (const char* name : {"Welcome", "Main", "Game", "browse"}) {
+      engine().RegisterScene(name, -1, [this, name](engine::Engine& e) { BuildScene(e, name); });
+    }
+    engine().LoadSceneNow("Main");
+    network = engine().CreateObject("GameNetwork")->AddComponent<GameNetwork>();
+    engine().RunFrames(1);
+  }
+  void TearDown() override {
+    engine::HostBridge::SetCurrentActivity(nullptr);
+    GameNetwork::ResetSharedStateForTesting();
+    JoystickInput::isShowHelp = false;
+  }
+
+  void BuildScene(engine::Engine& e, const std::string& name) {
+    const SceneOptions& o = name == "Game" || name == "browse" ? carousel_scene : SceneOptions{};
+    if (o.panel) {
+      engine::GameObject* object = e.CreateObject(engine::HostBridge::kCallbackObjectName);
+      auto* panel = object->AddComponent<ShowUserInfo>();
+      panel->ExitDialog = e.CreateObject("ExitDialog", object);
+      panel->ExitDialog->SetActive(false);
+      panel->surplusTime = e.CreateObject("surplusTime", object)->AddComponent<engine::ui::Text>();
+      panel->surplusTime->text = "12分钟";
+      panel->myObject = {e.CreateObject("part", object)};
+      panel->audioSource = object->AddComponent<engine::AudioSource>();
+      panel->audioGameOver = {std::make_shared<engine::AudioClip>("warning0", 2.0),
+                              std::make_shared<engine::AudioClip>("warning1", 2.0)};
+      e.CreateObject("Background");
+    }
+    if (o.queue_panel) {
+      engine::GameObject* object = e.CreateObject("OpenIE");
+      auto* queue = object->AddComponent<OpenIE>();
+      queue->showPaidui = e.CreateObject("showPaidui", object);
+      queue->showPaidui->SetActive(false);
+      queue->ShowPaiduiMsgUI = e.CreateObject("msg", object)->AddComponent<engine::ui::Text>();
+    }
+    if (o.pay_popup) {
+      engine::GameObject* object = e.CreateObject("QR2");
+      auto* pay = object->AddComponent<QR2>();
+      pay->audioSource = object->AddComponent<engine::AudioSource>();
+      pay->audioClipStart = std::make_shared<engine::AudioClip>("pay", 1.0);
+      pay->QRObject = e.CreateObject("QRObject", object);
+      pay->QRObject->SetActive(false);
+      pay->QRSelectObject = {e.CreateObject("local", object), e.CreateObject("other", object)};
+    }
+  }
+
+  void GoToScene(const std::string& name) {
+    engine().LoadScene(name);
+    engine().RunFrames(1);
+    ASSERT_EQ(engine().ActiveSceneName(), name);
+  }
+
+  // A poll answer with a running session that ends `seconds_left` from now.
+  static std::string SessionAnswer(int64_t end_time, const std::string& extra = "") {
+    return R"({"code":0,"result":{"begintime":"2026-01-01 10:00","headimgurl":"https://media.test/h.png",)"
+           R"("nickname":"Ann","openid":"oid-1","endTime":)" +
+           std::to_string(end_time) + R"(,"isKill":"false","id":"57")" + extra + "}}";
+  }
+  void AnswerPolls(const std::string& body) {
+    poll_answer = engine::testing::FakeResponse::Ok(body);
+  }
+  int64_t Now() { return GameNetwork::GetNowTime(); }
+
+  std::vector<engine::testing::FakeTransport::SentRequest> Sent(const std::string& path) {
+    return net().RequestsTo(std::string(kTestServer) + path);
+  }
+  ShowUserInfo* Panel() { return engine().FindComponent<ShowUserInfo>(); }
+
+  engine::Engine& engine() { return *test_engine_; }
+  engine::testing::FakeTransport& net() { return test_engine_.fake_transport(); }
+
+  engine::testing::TestEngine test_engine_;
+  std::shared_ptr<engine::testing::RecordingHost> host =
+      std::make_shared<engine::testing::RecordingHost>();
+  std::optional<engine::testing::FakeResponse> poll_answer;
+  SceneOptions carousel_scene;
+  GameNetwork* network = nullptr;
+};
+
+}  // namespace kiosk::testing
