@@ -10,6 +10,8 @@
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GetMD5.h"
+#include "kiosk/ImageDownloader.h"
+#include "kiosk/ShowUserInfo.h"
 #include "kiosk/MediaNames.h"
 
 namespace kiosk {
@@ -117,6 +119,9 @@ void GameNetwork::ResetSharedStateForTesting() {
   androidJavaClass = false;
   androidJavaObject.reset();
   androidObjectsInitialized = false;
+  // The other process-wide caches of the kiosk go with it.
+  ImageDownloader::ClearMemoryCache();
+  ShowUserInfo::ResetSharedStateForTesting();
 }
 
 // --- lifecycle ---
@@ -249,7 +254,7 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
       return;
     }
     (void)StartRoutine(CheckList(array), "CheckList");
-    if (seams.processMediaResources) seams.processMediaResources(*this);
+    ProcessMediaResources(*array);
 
     const nlohmann::json& first = engine::JsonElement(*array, 0);
     ShowPaiduiMsg = Trim(engine::JsonText(first, "videopath"));

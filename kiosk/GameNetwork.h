@@ -40,7 +40,7 @@
 
 namespace engine {
 class HostActivity;
-class Texture;
+struct Sprite;
 }
 
 namespace kiosk {
@@ -58,7 +58,6 @@ class GameNetwork : public engine::Component {
 
   // Hooks into the duties of the session object that live elsewhere in the kiosk.
   struct Seams {
-    std::function<void(GameNetwork&)> processMediaResources;   // queue the catalogue's media
     std::function<void(engine::GameObject&)> ensureCrashHandler;
   };
   static inline Seams seams;
@@ -82,7 +81,8 @@ class GameNetwork : public engine::Component {
   static inline bool isFirstLogin = true;
   static inline bool isTVBOX = false;
   static inline std::string downloadName;
-  static inline std::map<std::string, std::shared_ptr<engine::Texture>> myICON;
+  static inline std::map<std::string, std::shared_ptr<engine::Sprite>> myICON;
+  static inline std::recursive_mutex myICONLock;  // taken when a picture is added
   static inline std::map<int, std::shared_ptr<GameList>> myCustomGameTypeList;
   static inline std::string physicalAddress;
 
@@ -112,6 +112,9 @@ class GameNetwork : public engine::Component {
 
   // Session polling: started once the short previews are in (or at once when there are none).
   void StartGetRemoteServerGameuserinfo();
+
+  // Queues one picture of the catalogue by its file name (the carousel asks for missing ones).
+  void LoadRemoteImage(const std::string& name);
 
   static int CurrentBusinessidForTesting() { return businessid; }
   static const std::string& QueueMessageTemplate() { return ShowPaiduiMsg; }
@@ -146,6 +149,7 @@ class GameNetwork : public engine::Component {
   static inline std::set<std::string> _enqueuedFiles;
   static inline std::unordered_map<std::string, std::string> _pathCache;
   static inline std::recursive_mutex lockObject;  // the launch lock
+  static inline std::recursive_mutex _queueLock;  // the picture queue, its names and its count
 
  private:
   void GetGameInfo();
@@ -157,6 +161,16 @@ class GameNetwork : public engine::Component {
   void ProcessGameInfo(std::string text);
   void OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& parsed);
   engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array);
+
+  // Media queue.
+  void ProcessMediaResources(const nlohmann::json& array);
+  engine::Routine ProcessDownloadQueue();
+  void CompleteDownload(const std::string& name);
+  engine::Routine LoadRemoteMedia2();
+  engine::Routine LoadRemoteMedia();
+  engine::Routine DownloadBatches(std::vector<std::string> urls, bool report_status);
+  engine::Routine DownloadSingleVideo(std::string url);
+  void StartRoutineChecked(engine::Routine routine, const char* name);
 
   // Session polling.
   engine::Routine GetRemoteServerGameuserinfo();

@@ -157,6 +157,7 @@ TEST_F(PollTest, WarningsAndNoticesFollowTheRemainingTime) {
   // clock is put just past a whole second then, so the answer (a frame later) sees exactly
   // `left` seconds remaining.
   int64_t left = 0;
+  GameNetwork::deviceid = "1001";
   poll_answer.reset();
   net().RespondWith([&](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
     if (r.url.find("gameuserinfo") == std::string::npos || left == 0) return std::nullopt;

@@ -40,7 +40,6 @@ engine::GameObject* At(const std::vector<engine::GameObject*>& objects, int inde
 
 void ShowUserInfo::ResetSharedStateForTesting() {
   oldheadimgurl.reset();
-  setAndroidVolumeHook = nullptr;
 }
 
 void ShowUserInfo::OnCreate() {
@@ -160,7 +159,7 @@ void ShowUserInfo::closeObjectShake() { BeginSetAudioVolume(1); }
 
 void ShowUserInfo::GetAndroidCallBack(const std::string& text) {
   if (text != "0") return;
-  if (setAndroidVolumeHook) setAndroidVolumeHook(2);
+  GameNetwork::setAndroidVolume(2);
   LoadVideo();
   if (GameVideo* preview = GetEngine().FindComponent<GameVideo>()) {
     preview->PlayMp4(GameNetwork::videopath);

@@ -19,7 +19,7 @@
 // Lifetime and threading: a scene component, main thread only; the widget references point
 // into its own scene. Its delayed calls and the head-picture routine die with it (a pending
 // download is aborted). The cancellation's answer is not looked at, so nothing comes back to
-// the panel. `oldheadimgurl` and `setAndroidVolumeHook` are class-wide.
+// the panel. `oldheadimgurl` is class-wide.
 #pragma once
 
 #include <functional>
@@ -63,8 +63,6 @@ class ShowUserInfo : public engine::Component {
   engine::AudioSource* audioSource = nullptr;
   engine::ui::Text* UserText = nullptr;
 
-  // Asks the host activity to change the volume; filled where the host wrappers live.
-  static inline std::function<void(int)> setAndroidVolumeHook;
 
   void initLeftMenu();
   void LoadVideo();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/host_activity.h"
+#include "engine/testing/recording_host.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -412,7 +415,8 @@ class ReturnedGameTest : public ShowUserInfoTest {
     engine().RunFrames(1);
     ASSERT_EQ(engine().FindObject("Background"), nullptr);
   }
-  std::vector<int> volume_calls_;
+  std::shared_ptr<engine::testing::RecordingHost> host_ =
+      std::make_shared<engine::testing::RecordingHost>();
 };
 
 TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
@@ -420,14 +424,16 @@ TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
   const fs::path cached = test_engine_.DataFolder() / media_names::VideoCacheFileName(url);
   fs::copy_file(fs::path(KIOSK_ENGINE_FIXTURES) / "clip_1s.mp4", cached);
   GameNetwork::videopath = url;
-  ShowUserInfo::setAndroidVolumeHook = [this](int type) { volume_calls_.push_back(type); };
+  engine::HostBridge::SetCurrentActivity(host_);
   PanelScene& s = Load("Game", {.preview = true});
   ASSERT_EQ(s.canvas->children().front()->name(), "Background");
   Launch(s);
 
   EXPECT_EQ(s.panel->GetGameObject()->SendMessage("GetAndroidCallBack", "0"), 1);
 
-  EXPECT_EQ(volume_calls_, std::vector<int>{2});
+  EXPECT_EQ(host_->Count("setVolume"), 1u);
+  EXPECT_EQ(host_->CallsOf("setVolume")[0].arguments, std::vector<std::string>{"2"});
+  engine::HostBridge::SetCurrentActivity(nullptr);
   EXPECT_TRUE(s.part->active_self());
   ASSERT_EQ(s.canvas->children().size(), 2u);
   EXPECT_EQ(s.canvas->children()[0]->name(), "Background");
@@ -438,13 +444,14 @@ TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
 }
 
 TEST_F(ReturnedGameTest, OtherHostMessagesChangeNothing) {
-  ShowUserInfo::setAndroidVolumeHook = [this](int type) { volume_calls_.push_back(type); };
+  engine::HostBridge::SetCurrentActivity(host_);
   PanelScene& s = Load("Game", {.preview = true});
   Launch(s);
 
   for (const char* text : {"1", " 0", ""}) s.panel->GetAndroidCallBack(text);
 
-  EXPECT_TRUE(volume_calls_.empty());
+  EXPECT_EQ(host_->Count("setVolume"), 0u);
+  engine::HostBridge::SetCurrentActivity(nullptr);
   EXPECT_FALSE(s.part->active_self());
   EXPECT_EQ(engine().FindObject("Background"), nullptr);
   EXPECT_FALSE(s.player->IsOpen());

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <deque>
 #include <exception>
 #include <fmt/format.h>
 #include <fstream>
@@ -25,6 +27,17 @@ namespace {
 
 constexpr double kCleanupIntervalSeconds = 86400.0;
 constexpr double kSecondsPerDay = 86400.0;
+// Chunks sent ahead of the one being checked, each held by the network thread until the one
+// before it has arrived whole: enough to keep a loopback link busy for a frame or more.
+constexpr size_t kChunksAhead = 16;
+
+// One Range chunk sent and not yet checked, with what its answer must be for the chunk chained
+// after it to have started.
+struct ChainedChunk {
+  engine::WebRequest request;
+  int64_t first = 0;
+  engine::TransportStartCondition whole;
+};
 
 // "Content-Length" as a whole number; -1 when absent, blank or not a non-negative integer.
 int64_t ParseContentLength(const std::string& text) {
@@ -288,17 +301,37 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
   uint64_t generation = _clearGeneration;
 
   bool ok = true;
+  // In file order; the front is the next to check. A chunk goes to the file only after the one
+  // before it ended whole, so the partial file is written by one transfer at a time, in order.
+  std::deque<ChainedChunk> chain;
   while (done < length || length == -1) {
-    engine::WebRequest chunk = engine::WebRequest::Get(request.Url);
-    chunk.SetTimeoutSeconds(DownloadTimeoutSeconds);
-    chunk.SetRequestHeader("Range", fmt::format("bytes={0}-{1}", done,
-                                                done + static_cast<int64_t>(ChunkSizeInBytes) - 1));
-    // The body is written to the file on the network thread as it arrives.
-    chunk.SetDownloadFile(partial, /*append=*/!start_fresh);
+    while (chain.size() < kChunksAhead) {
+      const int64_t first =
+          chain.empty() ? done : chain.back().first + static_cast<int64_t>(ChunkSizeInBytes);
+      if (!chain.empty() && length > 0 && first >= length) break;
+      engine::WebRequest next = engine::WebRequest::Get(request.Url);
+      next.SetTimeoutSeconds(DownloadTimeoutSeconds);
+      next.SetRequestHeader("Range", fmt::format("bytes={0}-{1}", first,
+                                                 first + static_cast<int64_t>(ChunkSizeInBytes) - 1));
+      // The body is written to the file on the network thread as it arrives.
+      next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
+      int64_t expected = ChunkSizeInBytes;
+      if (length > 0) expected = std::min(expected, length - first);
+      engine::TransportStartCondition whole{
+          .status_code = 206, .body_bytes = expected, .range_first_byte = first};
+      if (chain.empty()) {
+        next.Send();
+      } else {
+        next.SendAfter(chain.back().request, chain.back().whole);
+      }
+      chain.push_back(ChainedChunk{std::move(next), first, whole});
+    }
+    engine::WebRequest& chunk = chain.front().request;
     co_await chunk.SendAndWait();
 
     if (generation != _clearGeneration) {
       // ClearCache removed the partial file under this attempt: start it again from byte 0.
+      chain.clear();  // aborts the chunks behind, whose bytes went to the removed file
       fs::remove(partial, error);
       generation = _clearGeneration;
       done = 0;
@@ -355,9 +388,15 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       done += received;
     }
     start_fresh = false;
+    const bool started_next = chunk.Meets(chain.front().whole);
+    chain.pop_front();
     ReportProgress(id, done, length);
     if (code == 200 || (length > 0 && done >= length)) break;
+    // A short or cut-off chunk did not start the ones behind it: chain again from `done`.
+    if (!started_next) chain.clear();
   }
+  // Whatever is still chained never started (each waits for a whole chunk before it).
+  chain.clear();
 
   if (ok) {
     bool retry = false;

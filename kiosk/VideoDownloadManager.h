@@ -25,9 +25,12 @@
 // Lifetime and threading: main thread only. The manager is created on first use by Instance()
 // on an object "VideoDownloadManager" kept across scene loads, and lives until its engine goes
 // (the static accessor holds a weak handle, so a new engine gets a new manager). Each attempt
-// is a routine owned by the manager that waits for one web request at a time; the chunk bodies
-// go straight to the partial file on the network thread, and the main thread only starts
-// chunks and checks their results. When the manager is destroyed its routines end, their
+// is a routine owned by the manager. It keeps up to 16 chunk requests chained ahead, each held
+// by the network thread until the one before it has arrived whole and then started there at
+// once, so a download is not paced by the frame rate; the bodies go straight to the partial
+// file on the network thread, one transfer at a time and in order, and the main thread checks
+// each chunk's result as it arrives, in order. A chunk that fails or comes back short ends the
+// ones chained behind it unstarted: the attempt goes on (or is retried) from the bytes on disk. When the manager is destroyed its routines end, their
 // requests are aborted, and callbacks still waiting are dropped without a call (their owners
 // are being torn down with the engine).
 #pragma once

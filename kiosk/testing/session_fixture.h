@@ -47,7 +47,8 @@ class SessionFixture : public ::testing::Test {
         return *poll_answer;
       }
       if (r.url.find("api-business/wx/gameinfo") != std::string::npos) {
-        return engine::testing::FakeResponse::Ok(CatalogueJson(3).dump());
+        // No catalogue unless a test asks for one: its media queue would start a poll chain.
+        return catalogue_answer ? *catalogue_answer : engine::testing::FakeResponse::Never();
       }
       return engine::testing::FakeResponse::Ok("{}");
     });
@@ -109,6 +110,19 @@ class SessionFixture : public ::testing::Test {
            R"("nickname":"Ann","openid":"oid-1","endTime":)" +
            std::to_string(end_time) + R"(,"isKill":"false","id":"57")" + extra + "}}";
   }
+  // Serves `catalogue` (games without videos, so the poll starts with it) and waits until the
+  // catalogue is published.
+  void LoadCatalogue(nlohmann::json catalogue) {
+    for (auto& game : catalogue) {
+      game["gamevideo"] = "";
+      game["smallgamevideo"] = "";
+    }
+    catalogue_answer = engine::testing::FakeResponse::Ok(catalogue.dump());
+    network->CancelInvoke("GetGameInfo");
+    network->CallMethod("GetGameInfo");
+    for (int i = 0; i < 100 && GameNetwork::myCustomGameTypeList.empty(); ++i) engine().RunFrames(1);
+    ASSERT_FALSE(GameNetwork::myCustomGameTypeList.empty());
+  }
   void AnswerPolls(const std::string& body) {
     poll_answer = engine::testing::FakeResponse::Ok(body);
   }
@@ -126,6 +140,7 @@ class SessionFixture : public ::testing::Test {
   std::shared_ptr<engine::testing::RecordingHost> host =
       std::make_shared<engine::testing::RecordingHost>();
   std::optional<engine::testing::FakeResponse> poll_answer;
+  std::optional<engine::testing::FakeResponse> catalogue_answer;
   SceneOptions carousel_scene;
   GameNetwork* network = nullptr;
 };

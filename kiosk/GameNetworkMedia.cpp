@@ -1,0 +1,188 @@
+// The media of the catalogue: every game's picture by at most eight workers, the short preview
+// videos in batches of four (the session poll starts after them), then the full previews.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/json_text.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
+#include "kiosk/MediaNames.h"
+#include "kiosk/VideoDownloadManager.h"
+
+namespace kiosk {
+
+namespace {
+
+bool Contains(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::filesystem::path CachedMediaFile(const std::string& url) {
+  return engine::Engine::Current()->app().DataFolder() / media_names::CacheFileName(url);
+}
+
+std::string VideosLeftText(size_t left) { return fmt::format("正在加载视频（剩余{0}个）", left); }
+
+}  // namespace
+
+void GameNetwork::StartRoutineChecked(engine::Routine routine, const char* name) {
+  (void)StartRoutine(std::move(routine), name);
+}
+
+void GameNetwork::ProcessMediaResources(const nlohmann::json& array) {
+  try {
+    std::set<std::string> seen_full;
+    std::set<std::string> seen_short;
+    for (const nlohmann::json& item : array) {
+      LoadRemoteImage(engine::JsonText(item, "smallpic"));
+      const std::string full = engine::JsonText(item, "gamevideo");
+      const std::string shorter = engine::JsonText(item, "smallgamevideo");
+      if (full.empty() || !seen_full.insert(full).second) continue;
+      std::error_code ec;
+      if (!std::filesystem::exists(CachedMediaFile(full), ec) && !Contains(myVideoPath, full)) {
+        myVideoPath.push_back(full);
+      }
+      if (shorter.empty()) {
+        // The full preview stands in for the short one.
+        if (!Contains(mysmallVideoPath, full)) mysmallVideoPath.push_back(full);
+      } else if (seen_short.insert(shorter).second) {
+        if (!std::filesystem::exists(CachedMediaFile(shorter), ec) &&
+            !Contains(mysmallVideoPath, shorter)) {
+          mysmallVideoPath.push_back(shorter);
+        }
+      }
+    }
+    if (mysmallVideoPath.empty()) {
+      if (!myVideoPath.empty()) StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
+      StartGetRemoteServerGameuserinfo();
+    } else {
+      StartRoutineChecked(LoadRemoteMedia2(), "LoadRemoteMedia2");
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("ProcessMediaResources error: ") + e.what());
+  }
+}
+
+// --- pictures ---
+
+void GameNetwork::LoadRemoteImage(const std::string& name) {
+  if (name.empty()) return;
+  std::lock_guard<std::recursive_mutex> lock(_queueLock);
+  if (_enqueuedFiles.count(name) != 0) return;
+  _pendingDownloads.push_back(name);
+  _enqueuedFiles.insert(name);
+  if (_activeDownloads < _maxConcurrentDownloads) {
+    StartRoutineChecked(ProcessDownloadQueue(), "ProcessDownloadQueue");
+  }
+}
+
+engine::Routine GameNetwork::ProcessDownloadQueue() {
+  std::string name;
+  {
+    std::lock_guard<std::recursive_mutex> lock(_queueLock);
+    if (_pendingDownloads.empty()) co_return;
+    name = _pendingDownloads.front();
+    _pendingDownloads.pop_front();
+    ++_activeDownloads;
+  }
+  if (myICON.count(name) != 0) {
+    CompleteDownload(name);
+    co_return;
+  }
+  auto cached = _pathCache.find(name);
+  const std::string url = cached != _pathCache.end()
+                              ? cached->second
+                              : (_pathCache[name] = quorinServerUrl + "ad/androidGameForImage/" + name);
+  downloadName = "验证数据完整性，请稍后...";
+  std::shared_ptr<engine::Sprite> picture;
+  auto on_complete = [&picture](std::shared_ptr<engine::Sprite> sprite, const std::string&) {
+    picture = std::move(sprite);
+  };
+  auto on_failed = [](const std::string&) {};
+  co_await ImageDownloader::FastDownloadImage(url, on_complete, on_failed);
+  if (picture != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(myICONLock);
+    myICON.emplace(name, picture);
+  }
+  CompleteDownload(name);
+}
+
+void GameNetwork::CompleteDownload(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(_queueLock);
+  _activeDownloads = std::max(0, _activeDownloads - 1);
+  _enqueuedFiles.erase(name);
+  if (!_pendingDownloads.empty()) {
+    StartRoutineChecked(ProcessDownloadQueue(), "ProcessDownloadQueue");
+  }
+}
+
+// --- videos ---
+
+engine::Routine GameNetwork::LoadRemoteMedia2() {
+  downloadName = VideosLeftText(mysmallVideoPath.size());
+  co_await DownloadBatches(mysmallVideoPath, /*report_status=*/true);
+  StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
+  StartGetRemoteServerGameuserinfo();
+}
+
+engine::Routine GameNetwork::LoadRemoteMedia() {
+  std::vector<std::string> collected;
+  for (const std::string& url : myVideoPath) {
+    if (_downloadedVideos.count(url) != 0 || _downloadingVideos.count(url) != 0) continue;
+    std::error_code ec;
+    const auto file = CachedMediaFile(url);
+    if (std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) > 0) {
+      _downloadedVideos.insert(url);
+      continue;
+    }
+    collected.push_back(url);
+  }
+  if (collected.empty()) co_return;
+  co_await DownloadBatches(std::move(collected), /*report_status=*/false);
+}
+
+engine::Routine GameNetwork::DownloadBatches(std::vector<std::string> urls, bool report_status) {
+  for (size_t i = 0; i < urls.size(); i += VIDEO_BATCH_SIZE) {
+    std::vector<engine::RoutineHandle> batch;
+    for (size_t j = i; j < std::min(urls.size(), i + VIDEO_BATCH_SIZE); ++j) {
+      if (_downloadingVideos.count(urls[j]) != 0) continue;
+      _downloadingVideos.insert(urls[j]);
+      batch.push_back(StartRoutine(DownloadSingleVideo(urls[j]), "DownloadSingleVideo"));
+    }
+    auto batch_done = [this, &batch] {
+      return std::none_of(batch.begin(), batch.end(),
+                          [this](const engine::RoutineHandle& h) { return IsRunning(h); });
+    };
+    if (!batch_done()) co_await engine::WaitUntil(batch_done);
+    if (report_status) downloadName = VideosLeftText(mysmallVideoPath.size());
+  }
+}
+
+engine::Routine GameNetwork::DownloadSingleVideo(std::string url) {
+  if (url.empty()) {
+    _downloadingVideos.erase(url);
+    co_return;
+  }
+  // The answer may come after this routine is gone (the cache outlives scenes), so it lands in
+  // shared state rather than in the frame.
+  auto result = std::make_shared<std::optional<bool>>();
+  auto on_complete = [result](bool success, const std::optional<std::string>&) {
+    *result = success;
+  };
+  VideoDownloadManager::Instance()->DownloadVideo(url, on_complete);
+  while (!result->has_value()) co_await engine::WaitSeconds(0.1);
+  if (**result) {
+    std::erase(mysmallVideoPath, url);
+    _downloadedVideos.insert(url);
+  } else {
+    engine::Log::Warning("视频下载失败: " + url);
+  }
+  _downloadingVideos.erase(url);
+}
+
+}  // namespace kiosk
