@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/desktop_host.h"
 #include "app/kiosk_app.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/host_activity.h"
 #include "engine/log.h"
+#include "engine/web_view.h"
 #include "kiosk/GameNetwork.h"
 #include "sim/simulator.h"
 
@@ -15,42 +19,78 @@ namespace app {
 
 namespace {
 
-// Kept across scene loads: reports what reached the simulated backend and what the kiosk's
-// shared state became, twice a second.
+// Kept across scene loads: plays the part of a player and reports what reached the simulated
+// backend and what the kiosk made of it, twice a second.
 class Narrator : public engine::Component {
  public:
-  explicit Narrator(sim::Simulator* simulator) : simulator_(simulator) {}
+  Narrator(sim::Simulator* simulator, int session_seconds)
+      : simulator_(simulator), session_seconds_(session_seconds) {}
 
   void OnCreate() override {
     GetEngine().KeepAcrossLoads(GetGameObject());
     RegisterMethod("Report", [this] { Report(); });
     InvokeRepeating("Report", 0.5, 0.5);
+    audio_listener_ = engine::AudioJournal::AddListener([this](const engine::AudioPlay& play) {
+      Say(fmt::format("sound \"{}\" on {}", play.clip, play.object));
+    });
   }
+  void OnDestroyed() override { engine::AudioJournal::RemoveListener(audio_listener_); }
 
  private:
   void Report() {
     for (const sim::LoggedRequest& r : simulator_->Log().Entries()) {
       if (r.seq <= last_seq_) continue;
       last_seq_ = r.seq;
+      if (r.path == "/api-business/wx/gameuserinfo") {
+        if (polls_++ == 0) Say("backend <- the session poll begins, once a second");
+        continue;
+      }
+      if (r.path.rfind("/ad/androidGameForImage/", 0) == 0) {
+        ++pictures_;
+        continue;
+      }
+      if (r.path.rfind("/media/", 0) == 0) {
+        ++media_;
+        continue;
+      }
       Say(fmt::format("backend <- {} {}", r.method, r.target));
     }
-    const std::string scene = GetEngine().ActiveSceneName();
+    if (pictures_ != pictures_said_ || media_ != media_said_) {
+      pictures_said_ = pictures_;
+      media_said_ = media_;
+      Say(fmt::format("content host <- {} picture requests, {} video requests so far", pictures_,
+                      media_));
+    }
+    engine::Engine& engine = GetEngine();
+    const std::string scene = engine.ActiveSceneName();
     if (scene != scene_) {
       scene_ = scene;
       Say(fmt::format("scene \"{}\"", scene));
+      if (scene == "Game") game_entered_at_ = engine.time().time;
     }
+    auto* network = engine.FindComponent<kiosk::GameNetwork>();
     const size_t categories = kiosk::GameNetwork::myCustomGameTypeList.size();
-    if (categories != categories_) {
+    if (categories != categories_ && network != nullptr) {
       categories_ = categories;
-      size_t games = 0;
-      if (auto* network = GetEngine().FindComponent<kiosk::GameNetwork>()) {
-        games = network->AllGames().size();
-      }
       Say(fmt::format("catalogue published: {} games in {} categories, backend number {}",
-                      games, categories, kiosk::GameNetwork::deviceid));
-      for (const auto& [key, list] : kiosk::GameNetwork::myCustomGameTypeList) {
-        Say(fmt::format("  category {:2}: {} games", key, list->size()));
-      }
+                      network->AllGames().size(), categories, kiosk::GameNetwork::deviceid));
+    }
+    if (kiosk::GameNetwork::downloadName != status_) {
+      status_ = kiosk::GameNetwork::downloadName;
+      Say(fmt::format("status line: {}", status_));
+    }
+    // The player pays once the poll runs, and picks a game three seconds into "Game".
+    if (polls_ > 0 && !paid_) {
+      paid_ = true;
+      simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
+      Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
+    }
+    if (scene == "Game" && !launched_ && network != nullptr && !network->AllGames().empty() &&
+        engine.time().time - game_entered_at_ > 3) {
+      launched_ = true;
+      const kiosk::GameTypeList& game = network->AllGames().front();
+      Say(fmt::format("the player confirms \"{}\"", game.name));
+      network->RunApp(game.path, game.index);
     }
   }
   void Say(const std::string& text) {
@@ -58,9 +98,18 @@ class Narrator : public engine::Component {
   }
 
   sim::Simulator* simulator_;
+  int session_seconds_;
   uint64_t last_seq_ = 0;
+  size_t polls_ = 0;
+  size_t pictures_ = 0, pictures_said_ = 0;
+  size_t media_ = 0, media_said_ = 0;
   std::string scene_;
+  std::string status_;
   size_t categories_ = 0;
+  bool paid_ = false;
+  bool launched_ = false;
+  double game_entered_at_ = 0;
+  int audio_listener_ = 0;
 };
 
 }  // namespace
@@ -81,15 +130,18 @@ int RunDemo(const DemoOptions& options) {
   engine::EngineOptions engine_options;
   engine_options.virtual_time = false;
   engine_options.data_folder = data;
-  int rc = 0;
+  auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.game_seconds = 5.0});
   {
     engine::Engine engine(engine_options);
+    engine::HostBridge::SetCurrentActivity(host);
+    const int listener = engine::WebView::AddListener(
+        [](const std::string& url) { std::cout << "[demo] in-app browser: " << url << "\n"; });
     KioskConfig config;
     config.backend = simulator.BaseUrl();
     config.content = simulator.BaseUrl();
     config.payment = simulator.BaseUrl();
     config.profile = options.profile;
-    engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator);
+    engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
     StartKiosk(engine, config);
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {
@@ -97,11 +149,14 @@ int RunDemo(const DemoOptions& options) {
       });
     }
     engine.RunRealTime(options.seconds);
+    engine::WebView::RemoveListener(listener);
+    engine::HostBridge::SetCurrentActivity(nullptr);
+    kiosk::GameNetwork::CleanupAndroidJavaObjects();
   }
   simulator.Stop();
   std::filesystem::remove_all(data);
   std::cout << "demo: done\n";
-  return rc;
+  return 0;
 }
 
 }  // namespace app

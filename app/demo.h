@@ -8,7 +8,8 @@
 namespace app {
 
 struct DemoOptions {
-  double seconds = 20;
+  double seconds = 50;
+  int session_seconds = 35;  // the paid time of the demo's player
   int games = 45;
   std::string profile = "kiosk";
   volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early

@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "app/demo.h"
+#include "app/desktop_host.h"
+#include "engine/host_activity.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "kiosk/Deployment.h"
@@ -62,7 +64,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-int RunKiosk(const KioskConfig& config) {
+int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   if (!config.log_file.empty() && !engine::Log::OpenFile(config.log_file)) {
     std::cerr << "kiosk: cannot open log file " << config.log_file << "\n";
     return 1;
@@ -74,13 +76,21 @@ int RunKiosk(const KioskConfig& config) {
   engine::EngineOptions options;
   options.virtual_time = false;
   options.data_folder = config.data;
-  engine::Engine engine(options);
-  StartKiosk(engine, config);
-  engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
-    if (g_stop) engine.Quit();
-  });
-  engine.RunRealTime(config.for_seconds);
+  auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
+  {
+    engine::Engine engine(options);
+    engine::HostBridge::SetCurrentActivity(host);
+    StartKiosk(engine, config);
+    engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
+      if (g_stop) engine.Quit();
+    });
+    engine.RunRealTime(config.for_seconds);
+    engine::HostBridge::SetCurrentActivity(nullptr);
+    kiosk::GameNetwork::CleanupAndroidJavaObjects();
+  }
   engine::Log::Info("kiosk stopped");
+  // A restart asked for by the kiosk happens once the engine is gone.
+  if (host->RestartRequested()) return host->ExecRestart();
   return 0;
 }
 
@@ -108,6 +118,7 @@ int KioskMain(int argc, char** argv) {
   CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
   demo->add_option("--for", demo_options.seconds, "how long to run");
   demo->add_option("--games", demo_options.games, "games in the simulated catalogue");
+  demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
 
@@ -147,7 +158,7 @@ int KioskMain(int argc, char** argv) {
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);
-  return RunKiosk(config);
+  return RunKiosk(config, std::vector<std::string>(argv, argv + argc));
 }
 
 }  // namespace app

@@ -1,26 +1,154 @@
 #include "scenes/KioskScenes.h"
 
+#include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/host_activity.h"
+#include "engine/ui_image.h"
+#include "engine/ui_raw_image.h"
+#include "engine/ui_text.h"
+#include "engine/video_player.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/GameVideo.h"
+#include "kiosk/OpenIE.h"
+#include "kiosk/PaiduiQR.h"
+#include "kiosk/QR.h"
+#include "kiosk/QR2.h"
+#include "kiosk/ShowUserInfo.h"
+#include "kiosk/adQR.h"
+#include "relays/JoystickInput.h"
 
 namespace scenes {
 
 namespace {
 
-void AddSessionObject(engine::Engine& engine) {
+using engine::Engine;
+using engine::GameObject;
+
+// Goes on to another scene on its first frame: the place of the screens that come between
+// provisioning and the waiting screen on a device that is already set up.
+class SceneLink : public engine::Component {
+ public:
+  explicit SceneLink(std::string next) : next_(std::move(next)) {}
+  void OnFirstFrame() override { GetEngine().LoadScene(next_); }
+  std::string DescribeFields() const override { return "next=\"" + next_ + "\""; }
+
+ private:
+  std::string next_;
+};
+
+void AddSessionObject(Engine& engine) {
   engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
 }
 
-void BuildProvisioning(engine::Engine& engine) { AddSessionObject(engine); }
+engine::ui::RawImage* AddCode(Engine& engine, GameObject* parent, const char* name) {
+  GameObject* object = engine.CreateObject(name, parent);
+  object->SetActive(false);  // shown once the code is drawn
+  return object->AddComponent<engine::ui::RawImage>();
+}
 
-void BuildLauncher(engine::Engine& engine) { AddSessionObject(engine); }
+template <typename Screen>
+Screen* AddPaymentScreen(Engine& engine, const char* name) {
+  GameObject* object = engine.CreateObject(name);
+  auto* screen = object->AddComponent<Screen>();
+  screen->raw_image_qr_code = AddCode(engine, object, "raw_image_qr_code");
+  screen->raw_image_qr_code2 = AddCode(engine, object, "raw_image_qr_code2");
+  return screen;
+}
+
+void AddQueuePanelHolder(Engine& engine) {
+  GameObject* object = engine.CreateObject("OpenIE");
+  auto* holder = object->AddComponent<kiosk::OpenIE>();
+  holder->showPaidui = engine.CreateObject("showPaidui", object);
+  holder->showPaidui->SetActive(false);
+  holder->ShowPaiduiMsgUI =
+      engine.CreateObject("ShowPaiduiMsgUI", holder->showPaidui)->AddComponent<engine::ui::Text>();
+  holder->myIE = engine.CreateObject("myIE", object)->AddComponent<engine::ui::Text>();
+  holder->deviceidText = engine.CreateObject("deviceid", object)->AddComponent<engine::ui::Text>();
+}
+
+void BuildCarousel(Engine& engine, bool paid_session) {
+  engine::Resources& res = engine.resources();
+  GameObject* canvas = engine.CreateObject("Canvas");
+  GameObject* downside = engine.CreateObject("ImagesPresentationDownsideCanvas", canvas);
+
+  GameObject* panel_object = engine.CreateObject(engine::HostBridge::kCallbackObjectName, canvas);
+  auto* panel = panel_object->AddComponent<kiosk::ShowUserInfo>();
+  panel->audioGameOver = {res.Load<engine::AudioClip>("gameover0"),
+                          res.Load<engine::AudioClip>("gameover1")};
+  panel->ImagesPresentationDownsideCanvas = downside;
+  panel->headimgurl =
+      engine.CreateObject("headimgurl", panel_object)->AddComponent<engine::ui::Image>();
+  panel->nickname = engine.CreateObject("nickname", panel_object)->AddComponent<engine::ui::Text>();
+  GameObject* service = engine.CreateObject("CustomerService", panel_object);
+  panel->CustomerService = {engine.CreateObject("CustomerService0", service),
+                            engine.CreateObject("CustomerService1", service)};
+  panel->surplusTime =
+      engine.CreateObject("surplusTime", panel_object)->AddComponent<engine::ui::Text>();
+  panel->ExitDialog = engine.CreateObject("ExitDialog", panel_object);
+  panel->ExitDialog->SetActive(false);
+  panel->myObject = {engine.CreateObject("UserInfo", panel_object)};
+  panel->audioSource = panel_object->AddComponent<engine::AudioSource>();
+  panel->UserText = engine.CreateObject("UserText", panel_object)->AddComponent<engine::ui::Text>();
+
+  GameObject* preview_object = engine.CreateObject("GameVideo", canvas);
+  auto* player = preview_object->AddComponent<engine::VideoPlayer>();
+  preview_object->AddComponent<kiosk::GameVideo>()->_mediaPlayer = player;
+
+  auto* pay = AddPaymentScreen<kiosk::QR2>(engine, "QR2");
+  GameObject* pay_object = pay->GetGameObject();
+  pay->audioSource = pay_object->AddComponent<engine::AudioSource>();
+  pay->audioClipStart = res.Load<engine::AudioClip>("paystart");
+  pay->QRObject = engine.CreateObject("QRObject", pay_object);
+  pay->QRObject->SetActive(false);
+  pay->QRSelectObject = {engine.CreateObject("LocalPay", pay_object),
+                         engine.CreateObject("OtherPay", pay_object)};
+  if (paid_session) AddPaymentScreen<kiosk::PaiduiQR>(engine, "PaiduiQR");
+  AddQueuePanelHolder(engine);
+
+  GameObject* relay_object = engine.CreateObject("InputHandler");
+  auto* relay = relay_object->AddComponent<kiosk::JoystickInput>();
+  relay->audioSource = relay_object->AddComponent<engine::AudioSource>();
+  relay->audioClipStart = res.Load<engine::AudioClip>("start");
+  relay->audioClipclose = res.Load<engine::AudioClip>("close");
+  relay->audioClipSelect = res.Load<engine::AudioClip>("select");
+  relay->showUserInfo = panel;
+  relay->helpImage = engine.CreateObject("HelpImage", canvas);
+  relay->helpImage->SetActive(false);
+}
+
+void RegisterResources(Engine& engine) {
+  engine::Resources& res = engine.resources();
+  for (const char* clip : {"gameover0", "gameover1", "paystart", "start", "close", "select"}) {
+    res.Add<engine::AudioClip>(clip, std::make_shared<engine::AudioClip>(clip, 1.5));
+  }
+  res.Add<engine::Template>("Background", std::make_shared<engine::Template>([](GameObject& root) {
+    root.AddComponent<engine::ui::Image>();
+  }));
+}
 
 }  // namespace
 
-void RegisterKioskScenes(engine::Engine& engine, const std::string& profile) {
+void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   const bool tvbox = profile == "tvbox";
-  engine.RegisterScene(kProvisioningScene, tvbox ? 1 : 0, BuildProvisioning);
-  engine.RegisterScene(kLauncherScene, tvbox ? 0 : 1, BuildLauncher);
+  RegisterResources(engine);
+  engine.RegisterScene(kProvisioningScene, tvbox ? 1 : 0, [](Engine& e) {
+    AddSessionObject(e);
+    e.CreateObject("LoadBusiness")->AddComponent<SceneLink>("welcome");
+  });
+  engine.RegisterScene(kLauncherScene, tvbox ? 0 : 1, [](Engine& e) {
+    AddSessionObject(e);
+    e.CreateObject("Launcher")->AddComponent<SceneLink>("welcome");
+  });
+  engine.RegisterScene("welcome", 2, [](Engine& e) {
+    e.CreateObject("NetWork")->AddComponent<SceneLink>("Welcome");
+  });
+  engine.RegisterScene("Welcome", 3, [](Engine& e) {
+    AddPaymentScreen<kiosk::adQR>(e, "adQR");
+    AddQueuePanelHolder(e);
+  });
+  engine.RegisterScene("Main", 4, [](Engine& e) { AddPaymentScreen<kiosk::QR>(e, "QR"); });
+  engine.RegisterScene("browse", 5, [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); });
+  engine.RegisterScene("Game", 6, [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); });
 }
 
 std::string FirstScene(const std::string& profile) {
