@@ -9,6 +9,7 @@
 // from the network thread arrive. RunUntil gives up after a real-time limit.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "app/kiosk_app.h"
 #include "engine/curl_transport.h"
 #include "engine/engine.h"
+#include "engine/host_activity.h"
+#include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"
 #include "sim/simulator.h"
@@ -32,8 +35,17 @@ class KioskHarness {
     engine::EngineOptions options;
     options.transport = std::make_shared<engine::CurlTransport>();
     test_engine = std::make_unique<engine::testing::TestEngine>(options);
+    // The simulator's sessions run on the kiosk's (virtual) wall clock, read from its own
+    // threads through a copy the frames keep up to date.
+    now_ = static_cast<int64_t>(engine().clock().UnixTime());
+    engine().AddFrameHook(engine::Engine::Hook::kFrameStart, [this] {
+      now_ = static_cast<int64_t>(engine().clock().UnixTime());
+    });
+    sim.State().SetClock([this] { return now_.load(); });
+    engine::HostBridge::SetCurrentActivity(host);
   }
   ~KioskHarness() {
+    engine::HostBridge::SetCurrentActivity(nullptr);
     test_engine.reset();
     sim.Stop();
     GameNetwork::ResetSharedStateForTesting();
@@ -64,6 +76,11 @@ class KioskHarness {
 
   sim::Simulator sim;
   std::unique_ptr<engine::testing::TestEngine> test_engine;
+  std::shared_ptr<engine::testing::RecordingHost> host =
+      std::make_shared<engine::testing::RecordingHost>();
+
+ private:
+  std::atomic<int64_t> now_{0};
 };
 
 }  // namespace kiosk::testing
