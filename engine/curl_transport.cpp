@@ -30,6 +30,8 @@ std::string Trim(std::string_view text) {
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
+constexpr size_t kMaxEndedSummaries = 4096;
+
 }  // namespace
 
 struct CurlTransport::Transfer {
@@ -147,7 +149,7 @@ void CurlTransport::Start(TransportRequestId id, TransportRequest request) {
   transfer->request = std::move(request);
   {
     std::lock_guard lock(mutex_);
-    commands_.push_back(Command{id, std::move(transfer)});
+    commands_.push_back(Command{Command::Kind::kStart, id, std::move(transfer)});
   }
   Wake();
 }
@@ -155,9 +157,15 @@ void CurlTransport::Start(TransportRequestId id, TransportRequest request) {
 void CurlTransport::Abort(TransportRequestId id) {
   {
     std::lock_guard lock(mutex_);
-    commands_.push_back(Command{id, nullptr});
+    commands_.push_back(Command{Command::Kind::kAbort, id, nullptr});
   }
   Wake();
+}
+
+void CurlTransport::Forget(TransportRequestId id) {
+  // No hurry: it only frees a summary, so it waits for the network thread's next turn.
+  std::lock_guard lock(mutex_);
+  commands_.push_back(Command{Command::Kind::kForget, id, nullptr});
 }
 
 void CurlTransport::Wake() { curl_multi_wakeup(Multi(multi_)); }
@@ -179,31 +187,63 @@ void CurlTransport::Run() {
       if (message->msg == CURLMSG_DONE) FinishTransfer(message->easy_handle, message->data.result);
     }
     active_.store(transfers_.size());
+    // A transfer chained after one that just ended goes out at once, not after a poll.
+    if (std::exchange(launched_, false)) continue;
     // Returns early on socket activity, on curl's own timers and on curl_multi_wakeup.
     curl_multi_poll(Multi(multi_), nullptr, 0, 1000, nullptr);
   }
   for (auto& [id, transfer] : transfers_) curl_multi_remove_handle(Multi(multi_), transfer->easy);
   transfers_.clear();
+  held_.clear();
+  chained_after_.clear();
+  ended_.clear();
   active_.store(0);
 }
 
 void CurlTransport::ApplyCommands(std::vector<Command>& commands) {
   for (Command& command : commands) {
-    if (command.start != nullptr) {
-      AddTransfer(std::move(command.start));
-    } else {
-      DropTransfer(command.id);
+    switch (command.kind) {
+      case Command::Kind::kStart:
+        AddTransfer(std::move(command.start));
+        break;
+      case Command::Kind::kAbort:
+        DropTransfer(command.id);
+        break;
+      case Command::Kind::kForget:
+        ended_.erase(command.id);
+        break;
     }
   }
 }
 
 void CurlTransport::AddTransfer(std::unique_ptr<Transfer> transfer) {
+  const std::optional<TransportRequestId> after = transfer->request.start_after;
+  if (!after) {
+    Launch(std::move(transfer));
+    return;
+  }
+  if (transfers_.contains(*after) || held_.contains(*after)) {
+    const TransportRequestId id = transfer->id;
+    chained_after_[*after].push_back(id);
+    held_[id] = std::move(transfer);
+    return;
+  }
+  // The earlier one has ended already (or was cancelled: then no summary is left).
+  auto ended = ended_.find(*after);
+  if (ended != ended_.end() && MeetsStartCondition(transfer->request.start_condition, ended->second)) {
+    Launch(std::move(transfer));
+  } else {
+    End(transfer->id, NotStartedResponse());
+  }
+}
+
+void CurlTransport::Launch(std::unique_ptr<Transfer> transfer) {
   Transfer& t = *transfer;
   const TransportRequest& r = t.request;
   t.easy = curl_easy_init();
   if (t.easy == nullptr) {
     t.response.error = "cannot create a transfer";
-    Complete(t.id, std::move(t.response));
+    End(t.id, std::move(t.response));
     return;
   }
   CURL* e = t.easy;
@@ -260,11 +300,12 @@ void CurlTransport::AddTransfer(std::unique_ptr<Transfer> transfer) {
 
   if (curl_multi_add_handle(Multi(multi_), e) != CURLM_OK) {
     t.response.error = "cannot start the transfer";
-    Complete(t.id, std::move(t.response));
+    End(t.id, std::move(t.response));
     return;
   }
   const TransportRequestId id = t.id;
   transfers_[id] = std::move(transfer);
+  launched_ = true;
 }
 
 void CurlTransport::FinishTransfer(void* easy, int result) {
@@ -308,14 +349,47 @@ void CurlTransport::FinishTransfer(void* easy, int result) {
                            : TransportOutcome::kConnectionError;
     response.error = t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code);
   }
-  Complete(t.id, std::move(response));
+  // The file is closed by now, so a transfer chained after this one appends behind its bytes.
+  End(t.id, std::move(response));
+}
+
+void CurlTransport::End(TransportRequestId id, TransportResponse response) {
+  ended_[id] = EndedSummary(response);
+  if (ended_.size() > kMaxEndedSummaries) ended_.erase(ended_.begin());
+  Complete(id, std::move(response));
+  ReleaseChained(id);
+}
+
+void CurlTransport::ReleaseChained(TransportRequestId id) {
+  auto chained = chained_after_.find(id);
+  if (chained == chained_after_.end()) return;
+  const std::vector<TransportRequestId> waiting = std::move(chained->second);
+  chained_after_.erase(chained);
+  std::optional<TransportResponse> earlier;
+  if (auto ended = ended_.find(id); ended != ended_.end()) earlier = ended->second;
+  for (TransportRequestId next_id : waiting) {
+    auto held = held_.find(next_id);
+    if (held == held_.end()) continue;  // cancelled while it waited
+    std::unique_ptr<Transfer> next = std::move(held->second);
+    held_.erase(held);
+    if (earlier && MeetsStartCondition(next->request.start_condition, *earlier)) {
+      Launch(std::move(next));
+    } else {
+      End(next_id, NotStartedResponse());
+    }
+  }
 }
 
 void CurlTransport::DropTransfer(TransportRequestId id) {
-  auto it = transfers_.find(id);
-  if (it == transfers_.end()) return;
-  curl_multi_remove_handle(Multi(multi_), it->second->easy);
-  transfers_.erase(it);  // closes the file: what arrived so far stays in it
+  ended_.erase(id);
+  if (auto it = transfers_.find(id); it != transfers_.end()) {
+    curl_multi_remove_handle(Multi(multi_), it->second->easy);
+    transfers_.erase(it);  // closes the file: what arrived so far stays in it
+  } else {
+    held_.erase(id);
+  }
+  // With no summary left, whatever was chained after it ends without starting.
+  ReleaseChained(id);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -348,6 +349,59 @@ TEST_F(CurlTransportTest, EngineShutdownAbortsTransfersInFlight) {
   engine().RunFrames(5);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_FALSE(called);
+}
+
+TEST_F(CurlTransportTest, ChainedRangesFollowEachOtherWithoutTheFrameLoop) {
+  const std::filesystem::path path = test_engine_->DataFolder() / "chained.temp";
+  constexpr int64_t kPiece = 300000;  // four ranges, the last one short
+  std::vector<WebRequest> chain;
+  for (int64_t first = 0; first < static_cast<int64_t>(file_.size()); first += kPiece) {
+    WebRequest request = WebRequest::Get(Url("/file"));
+    request.SetRequestHeader("Range", "bytes=" + std::to_string(first) + "-" +
+                                          std::to_string(first + kPiece - 1));
+    request.SetDownloadFile(path, /*append=*/true);
+    if (chain.empty()) {
+      request.Send();
+    } else {
+      request.SendAfter(chain.back(), {.status_code = 206,
+                                       .body_bytes = kPiece,
+                                       .range_first_byte = first - kPiece});
+    }
+    chain.push_back(std::move(request));
+  }
+  // No frame runs: the network thread starts each range as the one before it ends.
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < give_up &&
+         !(std::filesystem::exists(path) && std::filesystem::file_size(path) == file_.size())) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(ReadFile(path), file_);
+  ASSERT_TRUE(RunUntil([&] { return chain.back().isDone(); }));
+  for (const WebRequest& r : chain) EXPECT_EQ(r.result(), Result::kSuccess) << r.error();
+}
+
+TEST_F(CurlTransportTest, ChainedRequestEndsUnstartedAfterAFailureOrACancel) {
+  const std::filesystem::path path = test_engine_->DataFolder() / "behind.bin";
+  WebRequest missing = WebRequest::Get(Url("/missing"));
+  missing.Send();
+  WebRequest after_missing = WebRequest::Get(Url("/file"));
+  after_missing.SetDownloadFile(path, /*append=*/true);
+  after_missing.SendAfter(missing, {});
+  ASSERT_TRUE(RunUntil([&] { return after_missing.isDone(); }));
+  EXPECT_EQ(missing.responseCode(), 404);
+  EXPECT_EQ(after_missing.result(), Result::kConnectionError);
+  EXPECT_NE(after_missing.error().find("not started"), std::string::npos) << after_missing.error();
+
+  auto stream = std::make_unique<WebRequest>(WebRequest::Get(Url("/stream")));
+  stream->Send();
+  WebRequest after_stream = WebRequest::Get(Url("/file"));
+  after_stream.SetDownloadFile(path, /*append=*/true);
+  after_stream.SendAfter(*stream, {});
+  ASSERT_TRUE(RunUntil([&] { return streamed_ > (1u << 20); }));
+  stream.reset();  // aborts the transfer
+  ASSERT_TRUE(RunUntil([&] { return after_stream.isDone(); }));
+  EXPECT_EQ(after_stream.result(), Result::kConnectionError);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <mutex>
 #include <unordered_map>
 
@@ -72,6 +73,36 @@ bool ReplacesFile(const TransportRequest& request, int status_code) {
   return status_code == 200 && request.headers.Has("Range");
 }
 
+namespace {
+// First byte of a "bytes FIRST-LAST/SIZE" Content-Range; -1 when it does not read so.
+int64_t ContentRangeFirstByte(std::string_view text) {
+  constexpr std::string_view kPrefix = "bytes ";
+  if (!text.starts_with(kPrefix)) return -1;
+  text.remove_prefix(kPrefix.size());
+  int64_t first = -1;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), first);
+  if (ec != std::errc() || ptr == text.data() + text.size() || *ptr != '-') return -1;
+  return first;
+}
+}  // namespace
+
+bool MeetsStartCondition(const TransportStartCondition& condition,
+                         const TransportResponse& earlier) {
+  if (earlier.outcome != TransportOutcome::kFinished) return false;
+  const int code = earlier.status_code;
+  if (condition.status_code != 0 ? code != condition.status_code : (code < 200 || code >= 300)) {
+    return false;
+  }
+  if (condition.body_bytes >= 0 && earlier.body_bytes() != condition.body_bytes) return false;
+  if (condition.range_first_byte >= 0) {
+    const std::string* range = earlier.headers.Find("Content-Range");
+    if (range == nullptr || ContentRangeFirstByte(*range) != condition.range_first_byte) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Callbacks stay on the main-thread side; completions posted from the network thread refer
 // to them by id through a weak pointer, so a cancelled request or a destroyed transport makes
 // a completion already in the queue find nothing.
@@ -79,14 +110,35 @@ struct Transport::Shared {
   std::mutex mutex;
   std::unordered_map<TransportRequestId, Callback> callbacks;
   TransportRequestId last_id = 0;
+  // Cleared by the destructor; completions still queued then find no transport to tell.
+  Transport* owner = nullptr;
 
   std::mutex poster_mutex;
   Poster poster;
 };
 
-Transport::Transport() : shared_(std::make_shared<Shared>()) {}
+Transport::Transport() : shared_(std::make_shared<Shared>()) { shared_->owner = this; }
 
-Transport::~Transport() = default;
+Transport::~Transport() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->owner = nullptr;
+}
+
+TransportResponse Transport::NotStartedResponse() {
+  TransportResponse response;
+  response.outcome = TransportOutcome::kAborted;
+  response.error = "not started: the request it was chained after did not succeed";
+  return response;
+}
+
+TransportResponse Transport::EndedSummary(const TransportResponse& response) {
+  TransportResponse summary;
+  summary.outcome = response.outcome;
+  summary.status_code = response.status_code;
+  summary.headers = response.headers;
+  summary.bytes_written_to_file = response.body_bytes();
+  return summary;
+}
 
 namespace {
 // A line break in a header would let a value (a URL piece, a name from a server answer) add
@@ -98,10 +150,12 @@ bool HasLineBreak(std::string_view text) {
 
 TransportRequestId Transport::Send(TransportRequest request, Callback on_done) {
   TransportRequestId id;
+  bool earlier_in_flight = true;
   {
     std::lock_guard lock(shared_->mutex);
     id = ++shared_->last_id;
     shared_->callbacks.emplace(id, std::move(on_done));
+    if (request.start_after) earlier_in_flight = shared_->callbacks.contains(*request.start_after);
   }
   bool bad_header = false;
   for (const auto& [name, value] : request.headers.fields()) {
@@ -113,6 +167,11 @@ TransportRequestId Transport::Send(TransportRequest request, Callback on_done) {
     response.outcome = TransportOutcome::kConnectionError;
     response.error = bad_header ? "invalid request header" : "malformed URL";
     Complete(id, std::move(response));
+    return id;
+  }
+  if (!earlier_in_flight) {
+    // Its end has been handed over already; only the caller knows how it went.
+    Complete(id, NotStartedResponse());
     return id;
   }
   Start(id, std::move(request));
@@ -164,13 +223,17 @@ void Transport::Complete(TransportRequestId id, TransportResponse response) {
     std::shared_ptr<Shared> shared = weak.lock();
     if (shared == nullptr) return;
     Callback callback;
+    Transport* owner;
     {
       std::lock_guard lock(shared->mutex);
       auto it = shared->callbacks.find(id);
       if (it == shared->callbacks.end()) return;
       callback = std::move(it->second);
       shared->callbacks.erase(it);
+      owner = shared->owner;
     }
+    // Before the callback, which may destroy the transport.
+    if (owner != nullptr) owner->Forget(id);
     if (callback) callback(std::move(response));
   });
 }
@@ -184,6 +247,7 @@ void Transport::Deliver(TransportRequestId id, TransportResponse response) {
     callback = std::move(it->second);
     shared_->callbacks.erase(it);
   }
+  Forget(id);
   // The callback may cancel or send other requests, or destroy what owns it.
   if (callback) callback(std::move(response));
 }

@@ -8,6 +8,11 @@
 //       [](engine::TransportResponse response) { /* main thread, between frames */ });
 //   transport.Cancel(id);   // the callback is dropped and the transfer is aborted
 //
+//   engine::TransportRequest next = ...;     // a chain: `next` goes out once `id` has ended well
+//   next.start_after = id;
+//   next.start_condition = {.status_code = 206, .body_bytes = 5242880, .range_first_byte = 0};
+//   transport.Send(std::move(next), on_next_done);
+//
 // The real transport (CurlTransport) moves bytes on a network thread; the fake one (tests)
 // answers from a script on virtual engine time. Both deliver through the same path.
 //
@@ -18,6 +23,15 @@
 // bound it is gone (completions still in the main-thread queue then find nothing and are
 // dropped). The transport holds no pointer to its callers: an owner that goes away cancels
 // its requests (WebRequest does so in its destructor) or checks a WeakRef in its callback.
+//
+// Chains: a request with `start_after` is held by the transport (not on the wire, its file and
+// its time limit untouched) until the earlier request ends. When that response meets the
+// request's `start_condition` it starts right then, on the transport's side, so a chain of
+// transfers moves at the speed of the link rather than of the frame loop; otherwise (the earlier
+// one failed, missed the condition or was cancelled) it completes kAborted without touching its
+// file, and so do the requests chained behind it. Completions still arrive in the order the
+// transfers ended. The earlier request must still be in flight when the later one is sent: a
+// caller that already holds the earlier response checks it itself (MeetsStartCondition).
 #pragma once
 
 #include <cstddef>
@@ -63,6 +77,21 @@ inline constexpr size_t kDefaultMaxBodyBytes = size_t{64} << 20;
 // a server that accepts and then goes silent cannot hold a request for ever.
 inline constexpr int64_t kDefaultStallTimeoutMs = 60000;
 
+using TransportRequestId = uint64_t;
+
+// What the earlier request's response must be for a request chained after it to start.
+struct TransportStartCondition {
+  int status_code = 0;          // this code exactly; 0: any 2xx
+  int64_t body_bytes = -1;      // exactly this many body bytes; -1: any
+  int64_t range_first_byte = -1;  // a "Content-Range" that starts at this byte; -1: not checked
+};
+
+struct TransportResponse;
+
+// Whether `earlier` (a complete HTTP response, kFinished) meets `condition`.
+bool MeetsStartCondition(const TransportStartCondition& condition,
+                         const TransportResponse& earlier);
+
 struct TransportRequest {
   HttpMethod method = HttpMethod::kGet;
   std::string url;
@@ -84,6 +113,10 @@ struct TransportRequest {
   // appending would put the resource after the bytes already there.
   bool append_to_file = false;
   size_t max_body_bytes = kDefaultMaxBodyBytes;
+  // When set, the request waits for this earlier one (see "Chains" above); an id that is not in
+  // flight when this request is sent (delivered, cancelled, never sent) makes it end kAborted.
+  std::optional<TransportRequestId> start_after;
+  TransportStartCondition start_condition;
 };
 
 enum class TransportOutcome {
@@ -112,8 +145,6 @@ struct TransportResponse {
     return bytes_written_to_file > 0 ? bytes_written_to_file : static_cast<int64_t>(body.size());
   }
 };
-
-using TransportRequestId = uint64_t;
 
 // Rules both transports apply to a download file, given the status code of the response.
 bool StreamsToFile(const TransportRequest& request, int status_code);
@@ -145,10 +176,18 @@ class Transport {
  protected:
   virtual void Start(TransportRequestId id, TransportRequest request) = 0;
   virtual void Abort(TransportRequestId id) = 0;
+  // Main thread: the completion of `id` has been handed to its callback or dropped, so no
+  // request sent from now on can be chained after it; what was kept for chains may go.
+  virtual void Forget(TransportRequestId) {}
   // Any thread: hands the completion to the main thread.
   void Complete(TransportRequestId id, TransportResponse response);
-  // Main thread: calls the request's callback now, when it is still wanted.
+  // Main thread: calls the request's callback now, when it is still wanted (and Forget first).
   void Deliver(TransportRequestId id, TransportResponse response);
+  // The completion of a chained request that did not start.
+  static TransportResponse NotStartedResponse();
+  // What a transport keeps of an ended request for the requests chained after it: the response
+  // without its body (the body's length stays readable through body_bytes()).
+  static TransportResponse EndedSummary(const TransportResponse& response);
   // Any thread: runs `task` on the main thread; false when no poster is bound.
   bool PostToMain(Task task);
 

@@ -87,6 +87,21 @@ void WebRequest::Send() {
   });
 }
 
+void WebRequest::SendAfter(const WebRequest& earlier, TransportStartCondition condition) {
+  if (state_->sent) return;
+  const State& e = *earlier.state_;
+  Engine* engine = Engine::Current();
+  const bool same_transport = engine != nullptr && e.transport == engine->transport();
+  // An earlier request that has ended well leaves nothing to wait for. Any other is named to
+  // the transport, which holds this one behind it, or - when it is no longer in flight (ended
+  // badly, aborted, never sent, another engine's) - ends this one without starting it.
+  if (!(same_transport && e.result != Result::kInProgress && MeetsStartCondition(condition, e.response))) {
+    state_->request.start_after = same_transport && e.sent ? e.id : TransportRequestId{0};
+    state_->request.start_condition = condition;
+  }
+  Send();
+}
+
 WebRequestAwaiter WebRequest::SendAndWait() {
   Send();
   return WebRequestAwaiter(*this);

@@ -15,6 +15,21 @@
 // be kept (download file not writable, body over the memory limit). responseCode() and the
 // headers stay readable after a failure too: a transfer cut off mid-body keeps its code.
 //
+// Chains: SendAfter(earlier, condition) sends a request that the network side holds until
+// `earlier` has ended and starts right then when its response meets `condition` (say, a 206 of
+// exactly the chunk asked for), so a run of Range chunks appended to one file moves at link
+// speed while each chunk's result is still checked here, in order, as it arrives:
+//
+//   engine::WebRequest next = engine::WebRequest::Get(url);
+//   next.SetRequestHeader("Range", ...);
+//   next.SetDownloadFile(partial, /*append=*/true);
+//   next.SendAfter(chunk, {.status_code = 206, .body_bytes = kChunk, .range_first_byte = from});
+//   co_await chunk.SendAndWait();                  // then check `chunk`, then await `next`
+//   if (!chunk.Meets(condition)) { /* `next` did not start: it ends "aborted" */ }
+//
+// When `earlier` fails, misses the condition or is aborted, the later request ends as a
+// connection error (outcome kAborted) without having touched its download file.
+//
 // With a download file, a successful body goes to the file on the network thread as it
 // arrives and bytes() stays empty; downloadedBytes() counts what arrived either way. Pictures:
 // a decoder takes bytes() after completion; that is where a texture loader plugs in.
@@ -80,6 +95,9 @@ class WebRequest {
 
   // Starts the transfer (once; later calls do nothing). Returns at once.
   void Send();
+  // Sends (once) a request that starts only after `earlier`, sent before it, has ended with a
+  // response that meets `condition`; see "Chains" above. `earlier` is only read here.
+  void SendAfter(const WebRequest& earlier, TransportStartCondition condition);
   // Sends when not sent yet; resumes the routine once the request is done.
   WebRequestAwaiter SendAndWait();
   // Aborts the transfer; a request not done yet ends as a connection error "Request aborted"
@@ -98,6 +116,11 @@ class WebRequest {
   // True when a Range request answered 200 replaced the download file instead of appending.
   bool replacedDownloadFile() const { return state_->response.truncated_file; }
   const std::string& url() const { return state_->request.url; }
+  // Whether this request has ended with a response that meets `condition`: the check the
+  // network side made before starting what was chained after it.
+  bool Meets(const TransportStartCondition& condition) const {
+    return isDone() && MeetsStartCondition(condition, state_->response);
+  }
 
  private:
   friend class WebRequestAwaiter;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
@@ -275,6 +276,127 @@ TEST_F(WebRequestTest, OversizedBodyIsADataProcessingError) {
   engine().RunFrames(1);
   EXPECT_EQ(request.result(), Result::kDataProcessingError);
   EXPECT_TRUE(request.text().empty());
+}
+
+// --- chains (SendAfter) ---------------------------------------------------------------------
+
+class WebRequestChainTest : public WebRequestTest {
+ protected:
+  static std::string Part(int i) { return "https://media.example/part" + std::to_string(i); }
+  std::filesystem::path File() { return test_engine_.DataFolder() / "chain.temp"; }
+
+  // Three parts appended to one file, each sent to start after the one before had a 206 of
+  // exactly three bytes.
+  std::vector<WebRequest> SendChain() {
+    std::vector<WebRequest> chain;
+    for (int i = 0; i < 3; ++i) {
+      WebRequest request = WebRequest::Get(Part(i));
+      request.SetDownloadFile(File(), /*append=*/true);
+      if (i == 0) {
+        request.Send();
+      } else {
+        request.SendAfter(chain.back(), kWhole);
+      }
+      chain.push_back(std::move(request));
+    }
+    return chain;
+  }
+
+  static constexpr TransportStartCondition kWhole{.status_code = 206, .body_bytes = 3};
+};
+
+TEST_F(WebRequestChainTest, EachStartsWhenTheOneBeforeEndsWellAndAppendsInOrder) {
+  for (int i = 0; i < 3; ++i) {
+    net().Respond(Part(i), FakeResponse::Status(206, std::string(3, char('a' + i))).After(1));
+  }
+  std::vector<WebRequest> chain = SendChain();
+  EXPECT_EQ(net().requests().size(), 1u);  // the others are held, not on the wire
+  engine().Advance(1.05);
+  EXPECT_TRUE(chain[0].isDone());
+  EXPECT_FALSE(chain[1].isDone());
+  ASSERT_EQ(net().requests().size(), 2u);
+  EXPECT_NEAR(net().requests()[1].sent_at, 1.0, 1e-9);  // when the first answer arrived
+  engine().Advance(2);
+  for (const WebRequest& r : chain) EXPECT_EQ(r.result(), Result::kSuccess) << r.error();
+  EXPECT_EQ(ReadFile(File()), "aaabbbccc");
+
+  // Answers that arrive at once run the whole chain within one frame.
+  std::filesystem::remove(File());
+  for (int i = 0; i < 3; ++i) net().Respond(Part(i), FakeResponse::Status(206, "xyz"));
+  std::vector<WebRequest> fast = SendChain();
+  engine().RunFrames(1);
+  for (const WebRequest& r : fast) EXPECT_TRUE(r.isDone());
+  EXPECT_EQ(ReadFile(File()), "xyzxyzxyz");
+}
+
+TEST_F(WebRequestChainTest, AFirstAnswerThatMissesTheConditionEndsTheRestUnstarted) {
+  struct Case {
+    const char* name;
+    FakeResponse first;
+    std::string file_after;  // what the first answer itself left in the file
+  };
+  const std::vector<Case> cases = {
+      {"error status", FakeResponse::Status(500, "oops"), ""},
+      {"short body", FakeResponse::Status(206, "aa"), "aa"},
+      {"whole resource", FakeResponse::Ok("abcdef"), "abcdef"},
+      {"cut off", FakeResponse::Error(TransportOutcome::kConnectionError).WithStatus(206), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(File());
+    net().ClearLog();
+    net().Respond(Part(0), c.first);
+    for (int i = 1; i < 3; ++i) net().Respond(Part(i), FakeResponse::Status(206, "zzz"));
+    std::vector<WebRequest> chain = SendChain();
+    engine().RunFrames(2);
+    for (int i = 1; i < 3; ++i) {
+      ASSERT_TRUE(chain[i].isDone());
+      EXPECT_EQ(chain[i].result(), Result::kConnectionError);
+      EXPECT_NE(chain[i].error().find("not started"), std::string::npos) << chain[i].error();
+      EXPECT_EQ(chain[i].responseCode(), 0);
+    }
+    EXPECT_EQ(net().requests().size(), 1u);
+    EXPECT_EQ(ReadFile(File()), c.file_after);
+  }
+}
+
+TEST_F(WebRequestChainTest, CancellingTheFirstEndsTheRestUnstarted) {
+  net().Respond(Part(0), FakeResponse::Status(206, "aaa").After(1));
+  for (int i = 1; i < 3; ++i) net().Respond(Part(i), FakeResponse::Status(206, "zzz"));
+  std::vector<WebRequest> chain = SendChain();
+  engine().Advance(0.5);
+  chain.erase(chain.begin());  // destroying the first aborts it
+  engine().RunFrames(1);
+  for (const WebRequest& r : chain) {
+    ASSERT_TRUE(r.isDone());
+    EXPECT_EQ(r.result(), Result::kConnectionError);
+  }
+  engine().Advance(2);
+  ASSERT_EQ(net().requests().size(), 1u);
+  EXPECT_TRUE(net().requests()[0].cancelled);
+  EXPECT_EQ(ReadFile(File()).find("zzz"), std::string::npos);
+  EXPECT_EQ(net().PendingCount(), 0u);
+}
+
+TEST_F(WebRequestChainTest, AfterARequestThatHasEndedGoesOutAtOnceOrNotAtAll) {
+  net().Respond(Part(0), FakeResponse::Status(206, "aaa"));
+  net().Respond(Part(1), FakeResponse::Status(206, "bbb"));
+  WebRequest first = WebRequest::Get(Part(0));
+  first.Send();
+  engine().RunFrames(1);
+  ASSERT_TRUE(first.Meets(kWhole));
+  WebRequest met = WebRequest::Get(Part(1));
+  met.SendAfter(first, kWhole);
+  WebRequest missed = WebRequest::Get(Part(1));
+  missed.SendAfter(first, {.status_code = 200});
+  WebRequest never_sent = WebRequest::Get(Part(0));
+  WebRequest orphan = WebRequest::Get(Part(1));
+  orphan.SendAfter(never_sent, {});
+  engine().RunFrames(1);
+  EXPECT_EQ(met.result(), Result::kSuccess);
+  EXPECT_EQ(missed.result(), Result::kConnectionError);
+  EXPECT_EQ(orphan.result(), Result::kConnectionError);
+  EXPECT_EQ(net().requests().size(), 2u);
 }
 
 }  // namespace

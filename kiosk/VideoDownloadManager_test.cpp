@@ -606,9 +606,26 @@ class VideoDownloadLoopbackTest : public ::testing::Test {
     while (!done()) {
       if (std::chrono::steady_clock::now() > give_up) return false;
       engine().RunFrames(1);
+      ArmWhenDue();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+
+  // `fault` for the one request that follows the first `count` ones to kPath. Chunks chained
+  // ahead go out from the network thread the moment the one before ends, faster than a frame,
+  // so those first requests are held 300 ms at the server while the fault is put in place.
+  void FaultAfter(size_t count, sim::Fault fault) {
+    sim_.Faults().Add(kPath, sim::Fault::Delay(300), static_cast<int>(count));
+    armed_count_ = count;
+    armed_ = fault;
+  }
+  void ArmWhenDue() {
+    if (!armed_ || sim_.Log().CountFor(kPath) < armed_count_) return;
+    // The last held request takes its faults a moment after it is logged.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sim_.Faults().Add(kPath, *armed_, 1);
+    armed_.reset();
   }
 
   std::vector<std::string> GetRanges() {
@@ -622,6 +639,8 @@ class VideoDownloadLoopbackTest : public ::testing::Test {
   sim::Simulator sim_;
   std::unique_ptr<engine::testing::TestEngine> test_engine_;
   std::string bytes_;
+  size_t armed_count_ = 0;
+  std::optional<sim::Fault> armed_;
 };
 
 TEST_F(VideoDownloadLoopbackTest, TwelveMillionBytesArriveInThreeRanges) {
@@ -644,14 +663,9 @@ TEST_F(VideoDownloadLoopbackTest, InterruptedDownloadResumesFromThePartialFile) 
   Outcome first;
   auto* manager = VideoDownloadManager::Instance();
   manager->MaxRetryCount = 0;
-  // After the second chunk, the third one fails once.
-  auto on_progress = [&](float) {
-    const auto* status = manager->FindStatus(GetMD5::RemoveSpecialCharacters(Url()));
-    if (status && status->DownloadedSize == 2 * kChunk) {
-      sim_.Faults().Add(kPath, sim::Fault::Status(503), 1);
-    }
-  };
-  manager->DownloadVideo(Url(), first.Done(), on_progress);
+  // After the HEAD and two chunks, the third chunk fails once.
+  FaultAfter(3, sim::Fault::Status(503));
+  manager->DownloadVideo(Url(), first.Done());
   ASSERT_TRUE(RunUntil([&] { return first.calls > 0; }));
   EXPECT_FALSE(first.success);
   EXPECT_EQ(fs::file_size(Partial()), static_cast<uintmax_t>(2 * kChunk));
@@ -671,13 +685,11 @@ TEST_F(VideoDownloadLoopbackTest, DownloadResumesAfterARestartOfTheProcess) {
   bool two_chunks = false;
   {
     auto* manager = VideoDownloadManager::Instance();
+    // Hold the third chunk so that the process "ends" with two chunks on disk.
+    FaultAfter(3, sim::Fault::Delay(3000));
     auto on_progress = [&](float) {
       const auto* status = manager->FindStatus(GetMD5::RemoveSpecialCharacters(Url()));
-      if (status && status->DownloadedSize == 2 * kChunk) {
-        // Hold the third chunk so that the process "ends" with two chunks on disk.
-        sim_.Faults().Add(kPath, sim::Fault::Delay(3000), 1);
-        two_chunks = true;
-      }
+      if (status && status->DownloadedSize == 2 * kChunk) two_chunks = true;
     };
     manager->DownloadVideo(Url(), {}, on_progress);
     ASSERT_TRUE(RunUntil([&] { return two_chunks; }));
@@ -739,6 +751,22 @@ TEST_F(VideoDownloadLoopbackTest, ConnectionDroppedMidChunkResumesFromTheBytesOn
   auto ranges = GetRanges();
   ASSERT_GE(ranges.size(), 2u);
   EXPECT_EQ(ranges[1], "bytes=3000000-8242879");
+  EXPECT_EQ(ReadFile(Cached()), bytes_);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "重试下载"));
+}
+
+TEST_F(VideoDownloadLoopbackTest, ChunkCutOffWithChunksChainedBehindItGivesTheExactFile) {
+  LogCapture log;
+  // The second chunk is cut after 1,000,000 bytes while the third waits behind it.
+  FaultAfter(2, sim::Fault::DropAfter(1'000'000));
+  Outcome outcome;
+  VideoDownloadManager::Instance()->DownloadVideo(Url(), outcome.Done());
+  ASSERT_TRUE(RunUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(outcome.success);
+  EXPECT_EQ(GetRanges(), (std::vector<std::string>{"bytes=0-5242879", "bytes=5242880-10485759",
+                                                   "bytes=6242880-11485759",
+                                                   "bytes=11485760-16728639"}));
+  EXPECT_FALSE(sim_.Log().EntriesFor(kPath)[2].fault.empty());
   EXPECT_EQ(ReadFile(Cached()), bytes_);
   EXPECT_FALSE(log.Contains(LogType::kInfo, "重试下载"));
 }

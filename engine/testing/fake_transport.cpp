@@ -140,13 +140,30 @@ TransportResponse FakeTransport::Finish(const TransportRequest& request, FakeRes
 }
 
 void FakeTransport::Start(TransportRequestId id, TransportRequest request) {
-  const double now = Now();
+  if (request.start_after) {
+    const TransportRequestId after = *request.start_after;
+    const bool waiting =
+        std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == after; }) ||
+        std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.id == after; });
+    if (waiting) {
+      held_.push_back(Held{id, std::move(request)});
+    } else {
+      // In flight for the caller yet known to nobody here: it cannot end well any more.
+      EndNotStarted(id, Now(), false);
+    }
+    return;
+  }
+  Launch(id, std::move(request), Now(), false);
+}
+
+void FakeTransport::Launch(TransportRequestId id, TransportRequest request, double start,
+                           bool chained) {
   FakeResponse answer = Answer(request);
   const double limit = LimitSeconds(request);
-  double due = now + answer.delay_seconds;
+  double due = start + answer.delay_seconds;
   TransportResponse response;
   if (answer.delay_seconds > limit + kEpsilon) {
-    due = now + limit;
+    due = start + limit;
     response.outcome = TransportOutcome::kTimedOut;
     response.error = "Operation timed out after " +
                      std::to_string(static_cast<int64_t>(std::llround(limit * 1000))) +
@@ -154,16 +171,43 @@ void FakeTransport::Start(TransportRequestId id, TransportRequest request) {
   } else if (std::isfinite(due)) {
     response = Finish(request, std::move(answer));
   }
-  log_.push_back(SentRequest{id, std::move(request), now, false, false});
-  pending_.push_back(Pending{id, due, ++order_, std::move(response)});
+  log_.push_back(SentRequest{id, std::move(request), start, false, false});
+  pending_.push_back(Pending{id, due, ++order_, std::move(response), chained});
   SchedulePump();
+}
+
+void FakeTransport::EndNotStarted(TransportRequestId id, double at, bool chained) {
+  pending_.push_back(Pending{id, at, ++order_, NotStartedResponse(), chained});
+  SchedulePump();
+}
+
+void FakeTransport::ReleaseChained(TransportRequestId id, double at,
+                                   const TransportResponse* earlier) {
+  std::vector<Held> released;
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (it->request.start_after == id) {
+      released.push_back(std::move(*it));
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Held& h : released) {
+    if (earlier != nullptr && MeetsStartCondition(h.request.start_condition, *earlier)) {
+      Launch(h.id, std::move(h.request), at, true);
+    } else {
+      EndNotStarted(h.id, at, true);
+    }
+  }
 }
 
 void FakeTransport::Abort(TransportRequestId id) {
   if (SentRequest* s = Find(id)) s->cancelled = true;
   std::erase_if(pending_, [id](const Pending& p) { return p.id == id; });
+  std::erase_if(held_, [id](const Held& h) { return h.id == id; });
   // A pump still queued (perhaps in an engine that is going away) is superseded by the next.
   if (pending_.empty()) pump_posted_ = false;
+  ReleaseChained(id, Now(), nullptr);
 }
 
 FakeTransport::SentRequest* FakeTransport::Find(TransportRequestId id) {
@@ -190,21 +234,25 @@ void FakeTransport::Pump(uint64_t generation) {
   if (generation != pump_generation_) return;
   pump_posted_ = false;
   const double now = Now();
-  std::vector<Pending> due;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->due <= now + kEpsilon) {
-      due.push_back(std::move(*it));
-      it = pending_.erase(it);
-    } else {
-      ++it;
+  // Requests sent by the callbacks below wait for the next pump, as they would for the next
+  // frame; what the answers here start on their own does not.
+  const uint64_t last_order = order_;
+  for (;;) {
+    auto next = pending_.end();
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (it->due > now + kEpsilon || (it->order > last_order && !it->chained)) continue;
+      if (next == pending_.end() || it->due < next->due ||
+          (it->due == next->due && it->order < next->order)) {
+        next = it;
+      }
     }
-  }
-  std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
-  for (Pending& p : due) {
+    if (next == pending_.end()) break;
+    Pending p = std::move(*next);
+    pending_.erase(next);
     if (SentRequest* s = Find(p.id)) s->answered = true;
-    // A callback may send or cancel requests; that only touches pending_, not `due`.
+    const TransportResponse summary = EndedSummary(p.response);
+    ReleaseChained(p.id, p.due, &summary);
+    // A callback may send or cancel requests; the loop looks at pending_ afresh each time.
     Deliver(p.id, std::move(p.response));
   }
   const bool waiting = std::any_of(pending_.begin(), pending_.end(),

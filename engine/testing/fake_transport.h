@@ -15,6 +15,13 @@
 // timeout test takes a few milliseconds. A download file is written as the real transport
 // would (2xx bodies only, append or replace), at delivery time.
 //
+// A request chained after another (TransportRequest::start_after) is held until that one's
+// answer arrives; it is then answered by the rules and starts at that moment of engine time, and
+// when its own answer is due by the same frame it is delivered in that frame too, right after,
+// as the network thread would have it. One whose predecessor misses the condition, fails or is
+// cancelled is delivered kAborted and writes nothing. requests() lists requests as they go out,
+// so a chained request that never started is not there.
+//
 // Rules: RespondOnce answers are used first, oldest first, and are used up; then the other
 // rules, newest first (so a test can override an earlier rule); then the default, which is
 // a connection error until SetDefault changes it.
@@ -102,8 +109,18 @@ class FakeTransport : public Transport {
     double due;
     uint64_t order;
     TransportResponse response;
+    bool chained = false;  // started (or given up) by its predecessor's end: due in the same pump
+  };
+  struct Held {
+    TransportRequestId id;
+    TransportRequest request;
   };
 
+  // Answers the request as if it went out at `start` (engine clock).
+  void Launch(TransportRequestId id, TransportRequest request, double start, bool chained);
+  void EndNotStarted(TransportRequestId id, double at, bool chained);
+  // Starts or gives up what was held for `id`; `earlier` is its answer, null when cancelled.
+  void ReleaseChained(TransportRequestId id, double at, const TransportResponse* earlier);
   FakeResponse Answer(const TransportRequest& request);
   TransportResponse Finish(const TransportRequest& request, FakeResponse answer);
   SentRequest* Find(TransportRequestId id);
@@ -115,6 +132,7 @@ class FakeTransport : public Transport {
   FakeResponse default_;
   std::vector<SentRequest> log_;
   std::vector<Pending> pending_;
+  std::vector<Held> held_;
   uint64_t order_ = 0;
   bool pump_posted_ = false;
   uint64_t pump_generation_ = 0;  // only the newest posted pump runs
