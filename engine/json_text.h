@@ -50,4 +50,7 @@ std::string JsonText(const nlohmann::json& node, std::size_t index);
 // Unicode space characters, read as UTF-8).
 bool IsBlank(std::string_view text);
 
+// The text without leading and trailing ASCII white space.
+std::string Trim(std::string_view text);
+
 }  // namespace engine

@@ -21,13 +21,6 @@ namespace {
 constexpr int kBusinessidUnset = 999;
 constexpr int kBatchSize = 20;
 
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 engine::Engine& CurrentEngine() { return *engine::Engine::Current(); }
 
@@ -51,7 +44,7 @@ bool GameNetwork::CheckSplit(const std::string& text, int target) {
   for (;;) {
     const size_t colon = text.find(':', start);
     const size_t length = colon == std::string::npos ? std::string::npos : colon - start;
-    const std::string part = Trim(std::string_view(text).substr(start, length));
+    const std::string part = engine::Trim(std::string_view(text).substr(start, length));
     std::string_view digits = part;
     if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
     int value = 0;
@@ -71,7 +64,7 @@ std::string GameNetwork::GetMacAddress() {
   engine::Settings& settings = CurrentEngine().settings();
   if (settings.HasKey("physicalAddress")) return settings.GetString("physicalAddress");
   std::string id = physicalAddress;
-  if (Trim(id).empty()) {
+  if (engine::Trim(id).empty()) {
     const engine::SystemInfo& info = CurrentEngine().system_info();
     id = GetMD5::GetMD51(info.GraphicsDeviceId(), info.DeviceUniqueId(), info.GraphicsVendorId());
   }
@@ -257,7 +250,7 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
     ProcessMediaResources(*array);
 
     const nlohmann::json& first = engine::JsonElement(*array, 0);
-    ShowPaiduiMsg = Trim(engine::JsonText(first, "videopath"));
+    ShowPaiduiMsg = engine::Trim(engine::JsonText(first, "videopath"));
     isShowPaidui = !ShowPaiduiMsg.empty();
     deviceid = engine::JsonText(first, "deviceId");
     tel = engine::JsonText(first, "tel");

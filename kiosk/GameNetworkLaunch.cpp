@@ -6,6 +6,7 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/host_activity.h"
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/ui_text.h"
 #include "kiosk/BackendApi.h"
@@ -22,9 +23,6 @@ namespace {
 
 engine::Engine& CurrentEngine() { return *engine::Engine::Current(); }
 
-bool IsBlankText(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
 
 void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
@@ -183,7 +181,7 @@ void GameNetwork::CallStartOtherActivityMethod(const std::string& id) {
     if (found == nullptr) throw std::runtime_error("no game with the id " + id);
     return *found;
   };
-  const std::string player = IsBlankText(openid) ? GetMacAddress() : openid;
+  const std::string player = engine::IsBlank(openid) ? GetMacAddress() : openid;
   const std::array<std::string, 11> arguments = {
       begintime,
       game().tenantId,

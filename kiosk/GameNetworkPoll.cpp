@@ -19,13 +19,6 @@ namespace kiosk {
 
 namespace {
 
-std::string TrimText(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 // A whole decimal 32-bit integer (an optional minus sign, digits only).
 std::optional<int> ParseInt32(std::string_view text) {
@@ -132,7 +125,7 @@ void GameNetwork::SetUserinfo(const nlohmann::json& answer) {
     begintime = engine::JsonText(result, "begintime");
     headimgurl = engine::JsonText(result, "headimgurl");
     const std::string name = engine::JsonText(result, "nickname");
-    if (TrimText(name) == GetMacAddress()) {
+    if (engine::Trim(name) == GetMacAddress()) {
       nickname = engine::JsonText(result, "id") + "-" + std::to_string(businessid);
     } else {
       nickname = name;
@@ -190,7 +183,7 @@ void GameNetwork::go() {
 
 void GameNetwork::SendMsgToWX(int type, const std::string& name, int attempt) {
   engine::Log::Info("deviceid = " + deviceid);
-  if (engine::IsBlank(openid) && TrimText(deviceid) == "0") return;
+  if (engine::IsBlank(openid) && engine::Trim(deviceid) == "0") return;
   try {
     const std::string time_text = ShowSurplusTime(endTime - GetNowTime());
     const std::string device = type == 3 ? deviceid : GetMacAddress();
