@@ -1,8 +1,8 @@
 #include "engine/image_codec.h"
 
+#include "engine/testing/picture_fixtures.h"
+
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -14,69 +14,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A picture with detail everywhere, so that its compressed data is spread over the whole file
-// and a cut anywhere lands inside the picture data.
-Texture NoisyTexture(int width, int height, uint32_t seed) {
-  std::mt19937 random(seed);
-  Texture texture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto r = static_cast<uint8_t>(random());
-      texture.SetPixel(x, y,
-                       Rgba8{r, static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4),
-                             static_cast<uint8_t>(255 - r / 2)});
-    }
-  }
-  return texture;
-}
+using testing::EncodeJpeg;
+using testing::JpegClaiming;
+using testing::NoisyTexture;
+using testing::PngClaiming;
+using testing::Truncated;
 
-Bytes EncodeJpeg(int width, int height, const std::vector<uint8_t>& rgba) {
-  tjhandle handle = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(handle, rgba.data(), width, 0, height, TJPF_RGBA, &jpeg, &size,
-                             TJSAMP_420, 90, 0);
-  Bytes out;
-  if (rc == 0) out.assign(jpeg, jpeg + size);
-  tjFree(jpeg);
-  tjDestroy(handle);
-  return out;
-}
-
-Bytes Truncated(Bytes bytes, double fraction) {
-  bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * fraction));
-  return bytes;
-}
-
-void PutBigEndian32(Bytes& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-// A valid PNG whose header, CRC included, claims another size than its data holds.
-Bytes PngClaiming(uint32_t width, uint32_t height) {
-  Bytes png = EncodePng(Texture(1, 1));
-  // Signature (8), IHDR length (4), "IHDR" at 12, width at 16, height at 20, CRC at 29.
-  PutBigEndian32(png, 16, width);
-  PutBigEndian32(png, 20, height);
-  PutBigEndian32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
-  return png;
-}
-
-// A valid JPEG whose frame header claims another size.
-Bytes JpegClaiming(uint16_t width, uint16_t height) {
-  Texture small(8, 8);
-  Bytes jpeg = EncodeJpeg(8, 8, small.pixels());
-  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {  // baseline frame: length, precision, h, w
-      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<uint8_t>(height);
-      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<uint8_t>(width);
-      return jpeg;
-    }
-  }
-  return {};
-}
 
 Bytes Noise(Bytes prefix, size_t size, uint32_t seed) {
   std::mt19937 random(seed);
@@ -106,7 +49,7 @@ TEST(ImageCodec, JpegDecodesToOpaqueRgba) {
     for (int x = 0; x < 32; ++x)
       source.SetPixel(x, y, x < 16 ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 255, 255});
   }
-  const Bytes jpeg = EncodeJpeg(32, 16, source.pixels());
+  const Bytes jpeg = EncodeJpeg(source);
   ASSERT_FALSE(jpeg.empty());
 
   DecodeResult result = DecodePicture(jpeg);
@@ -125,7 +68,7 @@ TEST(ImageCodec, JpegDecodesToOpaqueRgba) {
 TEST(ImageCodec, JpegConvertedToPngReadsBack) {
   // The picture cache stores every download as PNG, whatever the source format.
   const Texture source = NoisyTexture(24, 24, 2);
-  DecodeResult from_jpeg = DecodePicture(EncodeJpeg(24, 24, source.pixels()));
+  DecodeResult from_jpeg = DecodePicture(EncodeJpeg(source));
   ASSERT_TRUE(from_jpeg.ok()) << from_jpeg.error;
   DecodeResult from_png = DecodePicture(EncodePng(*from_jpeg.texture));
   ASSERT_TRUE(from_png.ok()) << from_png.error;
@@ -143,7 +86,7 @@ struct HostileCase {
 TEST(ImageCodec, HostileInputIsAnErrorWithoutCrashOrHugeAllocation) {
   const Texture noisy = NoisyTexture(64, 64, 3);
   const Bytes png = EncodePng(noisy);
-  const Bytes jpeg = EncodeJpeg(64, 64, noisy.pixels());
+  const Bytes jpeg = EncodeJpeg(noisy);
   ASSERT_FALSE(png.empty());
   ASSERT_FALSE(jpeg.empty());
   const Bytes png_magic(png.begin(), png.begin() + 8);

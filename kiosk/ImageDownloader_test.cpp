@@ -1,8 +1,8 @@
 #include "kiosk/ImageDownloader.h"
 
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
-#include <zlib.h>
+
+#include "engine/testing/picture_fixtures.h"
 
 #include <chrono>
 #include <ctime>
@@ -48,48 +48,10 @@ Bytes SolidPng(int width, int height, Rgba8 colour) {
   return engine::EncodePng(texture);
 }
 
-// Detail everywhere, so that a cut anywhere lands inside the picture data.
-engine::Texture Noisy(int side) {
-  std::mt19937 random(7);
-  engine::Texture texture(side, side);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      texture.SetPixel(x, y, Rgba8{static_cast<uint8_t>(random()), static_cast<uint8_t>(x * 4),
-                                   static_cast<uint8_t>(y * 4), 255});
-    }
-  }
-  return texture;
-}
-
-Bytes Jpeg(const engine::Texture& texture) {
-  tjhandle handle = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(handle, texture.pixels().data(), texture.width(), 0, texture.height(),
-                             TJPF_RGBA, &jpeg, &size, TJSAMP_420, 90, 0);
-  Bytes out;
-  if (rc == 0) out.assign(jpeg, jpeg + size);
-  tjFree(jpeg);
-  tjDestroy(handle);
-  return out;
-}
-
-Bytes Cut(Bytes bytes, double fraction) {
-  bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * fraction));
-  return bytes;
-}
-
-// A well-formed PNG (header CRC included) whose header claims width × height pixels.
-Bytes PngClaiming(uint32_t width, uint32_t height) {
-  Bytes png = SolidPng(1, 1, kRed);
-  auto put = [&png](size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-  };
-  put(16, width);  // signature (8), IHDR length (4), "IHDR" (4), then width and height
-  put(20, height);
-  put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
-  return png;
-}
+engine::Texture Noisy(int side) { return engine::testing::NoisyTexture(side, side, 7); }
+using engine::testing::PngClaiming;
+Bytes Jpeg(const engine::Texture& texture) { return engine::testing::EncodeJpeg(texture); }
+Bytes Cut(Bytes bytes, double fraction) { return engine::testing::Truncated(std::move(bytes), fraction); }
 
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
