@@ -13,7 +13,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libasio-dev libconcurrentqueue-dev libglm-dev libfmt-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libcpp-httplib-dev
-  zbar-tools ffmpeg nginx-light curl
+  zbar-tools nginx-light curl
 )
 
 missing=()
