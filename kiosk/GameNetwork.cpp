@@ -247,7 +247,7 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
       return;
     }
     (void)StartRoutine(CheckList(array), "CheckList");
-    ProcessMediaResources(*array);
+    ProcessMediaResources(array);
 
     const nlohmann::json& first = engine::JsonElement(*array, 0);
     ShowPaiduiMsg = engine::Trim(engine::JsonText(first, "videopath"));

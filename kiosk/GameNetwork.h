@@ -163,7 +163,8 @@ class GameNetwork : public engine::Component {
   engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array);
 
   // Media queue.
-  void ProcessMediaResources(const nlohmann::json& array);
+  void ProcessMediaResources(std::shared_ptr<const nlohmann::json> array);
+  engine::Routine QueueMediaResources(std::shared_ptr<const nlohmann::json> array);
   engine::Routine ProcessDownloadQueue();
   void CompleteDownload(const std::string& name);
   engine::Routine LoadRemoteMedia2();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/json_text.h"
@@ -18,10 +19,6 @@ namespace kiosk {
 
 namespace {
 
-bool Contains(const std::vector<std::string>& list, const std::string& value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 std::filesystem::path CachedMediaFile(const std::string& url) {
   return engine::Engine::Current()->app().DataFolder() / media_names::CacheFileName(url);
 }
@@ -34,37 +31,63 @@ void GameNetwork::StartRoutineChecked(engine::Routine routine, const char* name)
   (void)StartRoutine(std::move(routine), name);
 }
 
-void GameNetwork::ProcessMediaResources(const nlohmann::json& array) {
+void GameNetwork::ProcessMediaResources(std::shared_ptr<const nlohmann::json> array) {
+  StartRoutineChecked(QueueMediaResources(std::move(array)), "ProcessMediaResources");
+}
+
+engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann::json> array) {
+  // A catalogue of thousands of games takes several milliseconds to queue, so it is queued fifty
+  // games per frame (the first fifty at once); what follows starts after the last.
+  constexpr size_t kGamesPerFrame = 50;
+  bool failed = false;
   try {
-    std::set<std::string> seen_full;
-    std::set<std::string> seen_short;
-    for (const nlohmann::json& item : array) {
+    // One listing of the data folder instead of a file test per video, and sets beside the
+    // ordered lists.
+    std::unordered_set<std::string> cached;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(GetEngine().app().DataFolder(), ec)) {
+      cached.insert(entry.path().filename().string());
+    }
+    auto is_cached = [&cached](const std::string& url) {
+      return cached.count(media_names::CacheFileName(url)) != 0;
+    };
+    std::unordered_set<std::string> in_full(myVideoPath.begin(), myVideoPath.end());
+    std::unordered_set<std::string> in_short(mysmallVideoPath.begin(), mysmallVideoPath.end());
+    auto queue = [](std::vector<std::string>& list, std::unordered_set<std::string>& members,
+                    const std::string& url) {
+      if (members.insert(url).second) list.push_back(url);
+    };
+
+    std::unordered_set<std::string> seen_full;
+    std::unordered_set<std::string> seen_short;
+    size_t done = 0;
+    for (const nlohmann::json& item : *array) {
+      if (done++ > 0 && done % kGamesPerFrame == 1) co_await engine::NextFrame();
       LoadRemoteImage(engine::JsonText(item, "smallpic"));
       const std::string full = engine::JsonText(item, "gamevideo");
       const std::string shorter = engine::JsonText(item, "smallgamevideo");
       if (full.empty() || !seen_full.insert(full).second) continue;
-      std::error_code ec;
-      if (!std::filesystem::exists(CachedMediaFile(full), ec) && !Contains(myVideoPath, full)) {
-        myVideoPath.push_back(full);
-      }
+      if (!is_cached(full)) queue(myVideoPath, in_full, full);
       if (shorter.empty()) {
-        // The full preview stands in for the short one.
-        if (!Contains(mysmallVideoPath, full)) mysmallVideoPath.push_back(full);
-      } else if (seen_short.insert(shorter).second) {
-        if (!std::filesystem::exists(CachedMediaFile(shorter), ec) &&
-            !Contains(mysmallVideoPath, shorter)) {
-          mysmallVideoPath.push_back(shorter);
-        }
+        queue(mysmallVideoPath, in_short, full);  // the full preview stands in for the short one
+      } else if (seen_short.insert(shorter).second && !is_cached(shorter)) {
+        queue(mysmallVideoPath, in_short, shorter);
       }
-    }
-    if (mysmallVideoPath.empty()) {
-      if (!myVideoPath.empty()) StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
-      StartGetRemoteServerGameuserinfo();
-    } else {
-      StartRoutineChecked(LoadRemoteMedia2(), "LoadRemoteMedia2");
     }
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("ProcessMediaResources error: ") + e.what());
+    failed = true;
+  }
+  GetEngine().PostToWorker([done = std::move(array)]() mutable { done.reset(); });
+  if (failed) co_return;
+  // The bookkeeping above is released in this frame; the downloads begin in the next.
+  co_await engine::NextFrame();
+  if (mysmallVideoPath.empty()) {
+    if (!myVideoPath.empty()) StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
+    StartGetRemoteServerGameuserinfo();
+  } else {
+    StartRoutineChecked(LoadRemoteMedia2(), "LoadRemoteMedia2");
   }
 }
 

@@ -63,7 +63,9 @@ class MediaQueueTest : public testing::SessionFixture {
     catalogue_answer = FakeResponse::Ok(catalogue.dump());
     network->CancelInvoke("GetGameInfo");  // one catalogue answer only
     network->CallMethod("GetGameInfo");
-    engine().RunFrames(2);
+    // The answer, its parse on the worker, the queuing (fifty games a frame), then the start
+    // of the downloads a frame later.
+    engine().RunFrames(4);
   }
 
   int picture_requests = 0;
