@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
+#include "kiosk/CrashLogHandler.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/ImageDownloader.h"
 #include "kiosk/ShowUserInfo.h"
@@ -83,7 +84,6 @@ bool GameNetwork::IsVideoFile(std::span<const std::uint8_t> header) {
 }
 
 void GameNetwork::ResetSharedStateForTesting() {
-  seams = Seams{};
   ismemberPay = true;
   isLocalPay = true;
   CustomerService = 0;
@@ -131,7 +131,7 @@ void GameNetwork::OnCreate() {
     engine.Destroy(GetGameObject());
     return;
   }
-  if (seams.ensureCrashHandler) seams.ensureCrashHandler(*GetGameObject());
+  CrashHandler::EnsureOn(*GetGameObject());
   engine.KeepAcrossLoads(GetGameObject());
   businessid = GetBusinessid();
   engine.SetTargetFrameRate(30);

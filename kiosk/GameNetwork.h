@@ -14,8 +14,7 @@
 // when the whole answer is done.
 //
 // Lifetime and threading: main thread only. The statics outlive every instance; tests reset
-// them with ResetSharedStateForTesting(). Calls into neighbouring duties (media queue, host
-// restart, crash log, host handle) go through `seams`, which those parts of the kiosk fill.
+// them with ResetSharedStateForTesting().
 #pragma once
 
 #include <array>
@@ -56,11 +55,6 @@ class GameNetwork : public engine::Component {
   static constexpr int VIDEO_BATCH_SIZE = 4;
   static constexpr int kCategoryCount = 13;
 
-  // Hooks into the duties of the session object that live elsewhere in the kiosk.
-  struct Seams {
-    std::function<void(engine::GameObject&)> ensureCrashHandler;
-  };
-  static inline Seams seams;
 
   // --- shared state ---
   static inline std::string serverUrl;        // backend base, ends with "/"; a deployment setting

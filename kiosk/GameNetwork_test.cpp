@@ -8,6 +8,7 @@
 #include "engine/testing/log_capture.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
+#include "kiosk/CrashLogHandler.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/testing/catalogue_fixture.h"
 
@@ -49,7 +50,6 @@ class GameNetworkTest : public ::testing::Test {
   engine::testing::TestEngine test_engine_;
   std::shared_ptr<engine::testing::RecordingHost> host =
       std::make_shared<engine::testing::RecordingHost>();
-  int media_calls = 0;
 };
 
 TEST_F(GameNetworkTest, SecondCopyRemovesItsObjectAndStillReleasesSharedState) {
@@ -81,14 +81,10 @@ TEST_F(GameNetworkTest, SecondCopyRemovesItsObjectAndStillReleasesSharedState) {
 
 TEST_F(GameNetworkTest, CreationSetsFrameRateBackgroundAndBusinessId) {
   engine().SetTargetFrameRate(60);
-  GameNetwork::seams.ensureCrashHandler = [this](engine::GameObject& o) {
-    EXPECT_EQ(o.name(), "GameNetwork");
-    ++media_calls;  // reused as a plain counter
-  };
   AddSessionObject();
   EXPECT_EQ(engine().time().target_frame_rate, 30);
   EXPECT_TRUE(engine().app().RunInBackground());
-  EXPECT_EQ(media_calls, 1);
+  EXPECT_NE(engine().FindObject("GameNetwork")->GetComponent<CrashHandler>(), nullptr);
   EXPECT_EQ(GameNetwork::CurrentBusinessidForTesting(), -16);
   EXPECT_EQ(engine().FindObject("GameNetwork")->scene(), &engine().kept_scene());
 }

@@ -1,0 +1,103 @@
+#include "kiosk/CrashLogHandler.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+
+namespace kiosk {
+
+namespace {
+
+// Set while this thread reports a failed append, so that the report is not appended in turn.
+thread_local bool reporting_failure = false;
+
+}  // namespace
+
+CrashHandler::CrashHandler() : state_(std::make_shared<State>()) { ++live_count_; }
+
+CrashHandler::~CrashHandler() {
+  if (hook_id_ != 0) engine::Log::RemoveHook(hook_id_);
+  --live_count_;
+}
+
+void CrashHandler::EnsureOn(engine::GameObject& object) {
+  if (live_count_ > 0) return;
+  object.AddComponent<CrashHandler>();
+}
+
+void CrashHandler::OnCreate() {
+  engine::Engine& engine = GetEngine();
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->path = engine.app().DataFolder() / kFileName;
+  }
+  hook_id_ = engine::Log::AddHook(
+      [state = state_](const std::string& text, const std::string& stack_trace,
+                       engine::LogType kind) { Append(*state, text, stack_trace, kind); });
+  engine.KeepAcrossLoads(GetGameObject());
+}
+
+void CrashHandler::OnDestroyed() {
+  // A hook left behind would outlive the handler; its state is shared, so a call already
+  // running on another thread finishes safely.
+  if (hook_id_ != 0) engine::Log::RemoveHook(hook_id_);
+  hook_id_ = 0;
+}
+
+const std::filesystem::path& CrashHandler::LogPath() const { return state_->path; }
+
+void CrashHandler::HandleLog(const std::string& logString, const std::string& stackTrace,
+                             engine::LogType type) {
+  Append(*state_, logString, stackTrace, type);
+}
+
+std::string CrashHandler::FormatEntry(std::string_view time, std::string_view kind,
+                                      std::string_view message, std::string_view stack_trace) {
+  return fmt::format("[{0}] {1}: {2}\n{3}\n\n", time, kind, message, stack_trace);
+}
+
+std::string CrashHandler::FormatLocalTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
+void CrashHandler::Append(State& state, const std::string& message,
+                          const std::string& stack_trace, engine::LogType type) {
+  if (type != engine::LogType::kError && type != engine::LogType::kException) return;
+  if (reporting_failure) return;
+  const std::string entry =
+      FormatEntry(FormatLocalTime(std::chrono::system_clock::to_time_t(
+                      std::chrono::system_clock::now())),
+                  engine::LogTypeName(type), message, stack_trace);
+  std::string failure;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.path.empty()) return;
+    std::FILE* file = std::fopen(state.path.c_str(), "ab");
+    if (file == nullptr) {
+      failure = state.path.string() + ": " + std::strerror(errno);
+    } else {
+      const bool written = std::fwrite(entry.data(), 1, entry.size(), file) == entry.size();
+      const int write_errno = errno;
+      const bool closed = std::fclose(file) == 0;
+      if (!written || !closed) {
+        failure = state.path.string() + ": " + std::strerror(written ? errno : write_errno);
+      }
+    }
+  }
+  if (failure.empty()) return;
+  reporting_failure = true;
+  engine::Log::Error("Failed to write crash log: " + failure);
+  reporting_failure = false;
+}
+
+}  // namespace kiosk

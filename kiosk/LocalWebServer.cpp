@@ -1,0 +1,289 @@
+#include "kiosk/LocalWebServer.h"
+
+#define ASIO_STANDALONE 1
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/log.h"
+#include "kiosk/GameNetwork.h"
+
+namespace kiosk {
+
+// The listener's own thread and everything it owns. Sockets live only here and are used only
+// on `thread`; the main thread reaches them solely through asio::post.
+struct LocalWebServer::Listener {
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  asio::ip::tcp::acceptor acceptor{io};
+  asio::steady_timer retry_timer{io};
+  std::thread thread;
+  std::atomic<bool> listening{false};
+  int idle_timeout_ms = 10000;
+};
+
+// One accepted connection: the request as read so far, and where it came from.
+struct LocalWebServer::Connection : std::enable_shared_from_this<Connection> {
+  Connection(asio::io_context& io, int timeout_ms)
+      : socket(io), idle_timer(io), idle_timeout_ms(timeout_ms) {}
+
+  asio::ip::tcp::socket socket;
+  asio::steady_timer idle_timer;
+  std::string buffer;
+  std::string remote_address;
+  int idle_timeout_ms;
+
+  void ArmIdleTimer() {
+    idle_timer.expires_after(std::chrono::milliseconds(idle_timeout_ms));
+    idle_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+      if (!ec) self->Close();
+    });
+  }
+
+  void Close() {
+    asio::error_code ignored;
+    idle_timer.cancel();
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+  }
+
+  void Write(std::shared_ptr<const std::string> bytes) {
+    asio::async_write(socket, asio::buffer(*bytes),
+                      [self = shared_from_this(), bytes](const asio::error_code&, size_t) {
+                        self->Close();
+                      });
+  }
+};
+
+namespace {
+
+// Content-Length of a request head: 0 when absent, -1 when malformed or too large.
+long long BodyLength(std::string_view head) {
+  size_t pos = head.find("\r\n");
+  while (pos != std::string_view::npos && pos + 2 < head.size()) {
+    size_t start = pos + 2;
+    size_t end = head.find("\r\n", start);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(start, end - start);
+    pos = end;
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, colon);
+    constexpr std::string_view kName = "content-length";
+    if (name.size() != kName.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size(); ++i) {
+      char c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != kName[i]) same = false;
+    }
+    if (!same) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (value.empty()) return -1;
+    long long length = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return -1;
+      length = length * 10 + (c - '0');
+      if (length > static_cast<long long>(LocalWebServer::kMaxBodyBytes)) return -1;
+    }
+    return length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+LocalWebServer::LocalWebServer() = default;
+
+LocalWebServer::~LocalWebServer() { StopListener(); }
+
+std::string LocalWebServer::ListenPrefix() const {
+  return fmt::format("http://127.0.0.1:{0}/", port);
+}
+
+void LocalWebServer::OnCreate() {
+  try {
+    _httpListener = std::make_unique<Listener>();
+    engine::Log::Info("Local web server initialized at " + ListenPrefix());
+  } catch (const std::exception& e) {
+    _httpListener.reset();
+    engine::Log::Error(std::string("Failed to initialize HttpListener: ") + e.what());
+  }
+}
+
+void LocalWebServer::OnFirstFrame() {
+  if (!_httpListener) return;
+  try {
+    asio::ip::tcp::acceptor& acceptor = _httpListener->acceptor;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                           static_cast<unsigned short>(port));
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen();
+    bound_port_ = acceptor.local_endpoint().port();
+    _httpListener->idle_timeout_ms = idle_timeout_ms;
+    _httpListener->listening = true;
+    listening_ = true;
+    BeginListening();
+    Listener* listener = _httpListener.get();
+    listener->thread = std::thread([listener] { listener->io.run(); });
+    engine::Log::Info("Local web server started.");
+  } catch (const std::exception& e) {
+    asio::error_code ignored;
+    _httpListener->acceptor.close(ignored);
+    _httpListener->listening = false;
+    listening_ = false;
+    bound_port_ = 0;
+    engine::Log::Error(std::string("Failed to start HttpListener: ") + e.what());
+  }
+}
+
+void LocalWebServer::BeginListening() {
+  Listener* listener = _httpListener.get();
+  auto context = std::make_shared<Connection>(listener->io, listener->idle_timeout_ms);
+  listener->acceptor.async_accept(context->socket, [this, context](const asio::error_code& ec) {
+    if (ec) {
+      if (ec != asio::error::operation_aborted) {
+        engine::Log::Error("Error handling request: " + ec.message());
+      }
+      // A persistent failure (out of descriptors, say) must not spin this thread.
+      if (_httpListener->listening) {
+        _httpListener->retry_timer.expires_after(std::chrono::milliseconds(100));
+        _httpListener->retry_timer.async_wait([this](const asio::error_code& wait_ec) {
+          if (!wait_ec && _httpListener->listening) BeginListening();
+        });
+      }
+      return;
+    }
+    HandleRequest(context);
+    if (_httpListener->listening) BeginListening();
+  });
+}
+
+// On the listener thread: reads the request head and body, then hands the request over.
+void LocalWebServer::HandleRequest(std::shared_ptr<Connection> context) {
+  try {
+    asio::error_code ec;
+    auto remote = context->socket.remote_endpoint(ec);
+    if (!ec) context->remote_address = remote.address().to_string();
+    context->ArmIdleTimer();
+    asio::async_read_until(
+        context->socket, asio::dynamic_buffer(context->buffer, kMaxHeadBytes), "\r\n\r\n",
+        [this, context](const asio::error_code& head_ec, size_t head_size) {
+          if (head_ec) {
+            context->Close();
+            return;
+          }
+          const long long body = BodyLength(std::string_view(context->buffer).substr(0, head_size));
+          if (body < 0) {
+            context->Close();
+            return;
+          }
+          const size_t have = context->buffer.size() - head_size;
+          const size_t want = static_cast<size_t>(body);
+          auto hand_over = [this, context] {
+            context->idle_timer.cancel();
+            context->buffer.clear();
+            EnqueueMainThreadAction([this, context] { ProcessRequest(context); });
+          };
+          if (have >= want) {
+            hand_over();
+            return;
+          }
+          context->ArmIdleTimer();
+          asio::async_read(context->socket,
+                           asio::dynamic_buffer(context->buffer, kMaxHeadBytes + kMaxBodyBytes),
+                           asio::transfer_exactly(want - have),
+                           [context, hand_over](const asio::error_code& body_ec, size_t) {
+                             if (body_ec) {
+                               context->Close();
+                               return;
+                             }
+                             hand_over();
+                           });
+        });
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("Error handling request: ") + e.what());
+  }
+}
+
+void LocalWebServer::EnqueueMainThreadAction(std::function<void()> action) {
+  _mainThreadActions.enqueue(std::move(action));
+}
+
+void LocalWebServer::OnFrame() {
+  std::function<void()> action;
+  while (_mainThreadActions.try_dequeue(action)) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("Error executing main thread action: ") + e.what());
+    }
+    action = nullptr;
+  }
+}
+
+std::string LocalWebServer::GetResponseString() {
+  std::string text = GameNetwork::GetMacAddress();
+  return text.empty() ? std::string(DEFAULT_RESPONSE) : text;
+}
+
+void LocalWebServer::ProcessRequest(const std::shared_ptr<Connection>& context) {
+  try {
+    const std::string text = GetResponseString();
+    if (!has_cached_bytes_ ||
+        std::string(_cachedResponseBytes.begin(), _cachedResponseBytes.end()) != text) {
+      _cachedResponseBytes.assign(text.begin(), text.end());
+      has_cached_bytes_ = true;
+    }
+    auto bytes = std::make_shared<std::string>(
+        fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {0}\r\n\r\n", _cachedResponseBytes.size()));
+    bytes->append(_cachedResponseBytes.begin(), _cachedResponseBytes.end());
+    asio::post(_httpListener->io, [context, bytes = std::shared_ptr<const std::string>(bytes)] {
+      context->Write(bytes);
+    });
+    engine::Log::Info(fmt::format("Processed request from {0}", context->remote_address));
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("Error processing request: ") + e.what());
+  }
+}
+
+void LocalWebServer::OnDestroyed() {
+  if (_httpListener && listening_) {
+    try {
+      StopListener();
+      engine::Log::Info("Local web server stopped.");
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("Failed to stop HttpListener: ") + e.what());
+    }
+  }
+  StopListener();
+}
+
+// Stops and joins the listener thread, drops the queued requests (closing their connections
+// unanswered) and frees the sockets. Safe to call more than once.
+void LocalWebServer::StopListener() {
+  if (!_httpListener) return;
+  Listener& listener = *_httpListener;
+  listener.listening = false;
+  listener.io.stop();
+  if (listener.thread.joinable()) listener.thread.join();
+  asio::error_code ignored;
+  listener.acceptor.close(ignored);
+  std::function<void()> dropped;
+  while (_mainThreadActions.try_dequeue(dropped)) dropped = nullptr;
+  listening_ = false;
+  bound_port_ = 0;
+  // Pending handlers, and the connections they hold, go with the io_context.
+  _httpListener.reset();
+}
+
+}  // namespace kiosk

@@ -1,0 +1,82 @@
+// Loopback HTTP server that tells other software on the device which kiosk it runs on.
+//
+//   GameObject* holder = engine.CreateObject("LocalWebServer");
+//   engine.KeepAcrossLoads(holder);
+//   holder->AddComponent<kiosk::LocalWebServer>();
+//   // from the first frame on, any request to http://127.0.0.1:51202/ gets the device id
+//
+// Every request, whatever its method, path or body, is answered with status 200 and the device
+// id (GameNetwork::GetMacAddress()) as the body, or "Default Response" when there is none.
+//
+// Lifetime and threading: the listener runs on one thread of its own that owns every socket:
+// it accepts (one accept outstanding at a time), reads the request head and body, and hands the
+// request to the main thread through a lock-free queue that OnFrame drains. The main thread
+// builds the answer bytes and posts the write back to the listener thread, so no socket is ever
+// touched by two threads. OnDestroyed stops and joins the listener before anything it uses is
+// freed; requests still queued then get no answer. Everything else is main-thread only.
+#pragma once
+
+#include <concurrentqueue/concurrentqueue.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace kiosk {
+
+class LocalWebServer : public engine::Component {
+ public:
+  LocalWebServer();
+  ~LocalWebServer() override;
+
+  // Port the listener binds on 127.0.0.1, read at the first frame; 0 picks a free one. The
+  // creation log line names the value it has when the component is created.
+  int port = 51202;
+  // A connection that leaves its request unfinished for this long is closed; read at the first
+  // frame.
+  int idle_timeout_ms = 10000;
+
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDestroyed() override;
+
+  bool IsListening() const { return listening_; }
+  // The port actually bound (useful with port 0); 0 while not listening.
+  int BoundPort() const { return bound_port_; }
+  // Requests handed over and not yet answered (approximate; for tests and diagnostics).
+  size_t PendingRequests() const { return _mainThreadActions.size_approx(); }
+
+  // Longest request head and body accepted; larger requests are dropped unanswered.
+  static constexpr size_t kMaxHeadBytes = 8 * 1024;
+  static constexpr size_t kMaxBodyBytes = 1024 * 1024;
+
+  struct Listener;
+  struct Connection;
+
+ private:
+  std::string ListenPrefix() const;
+  void BeginListening();
+  void HandleRequest(std::shared_ptr<Connection> context);
+  void EnqueueMainThreadAction(std::function<void()> action);
+  void ProcessRequest(const std::shared_ptr<Connection>& context);
+  std::string GetResponseString();
+  void StopListener();
+
+  static constexpr const char* DEFAULT_RESPONSE = "Default Response";
+
+  std::unique_ptr<Listener> _httpListener;
+  moodycamel::ConcurrentQueue<std::function<void()>> _mainThreadActions;
+  std::vector<unsigned char> _cachedResponseBytes;
+  bool has_cached_bytes_ = false;
+  bool listening_ = false;
+  int bound_port_ = 0;
+};
+
+}  // namespace kiosk
