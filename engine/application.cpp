@@ -11,7 +11,7 @@
 #include "engine/log.h"
 
 #ifndef KIOSK_VERSION
-#define KIOSK_VERSION "1.0.0"
+#define KIOSK_VERSION "1"
 #endif
 
 namespace engine {

@@ -20,7 +20,7 @@ class Application {
  public:
   explicit Application(std::filesystem::path data_folder);
 
-  // Defaults to the build's version (KIOSK_VERSION, "1.0.0" when the build sets none).
+  // Defaults to the build's version (KIOSK_VERSION, "1" when the build sets none: the version files compare whole numbers).
   const std::string& Version() const { return version_; }
   void SetVersion(std::string version) { version_ = std::move(version); }
 

@@ -1,0 +1,119 @@
+// Provisioning screen: business-code lookup, message strip and banner.
+#include "kiosk/LoadBusiness.h"
+
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+#include "engine/engine.h"
+#include "engine/json_text.h"
+#include "engine/log.h"
+#include "engine/ui_image.h"
+#include "engine/ui_text.h"
+#include "engine/web_request.h"
+#include "kiosk/BackendApi.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
+
+namespace kiosk {
+
+namespace {
+
+// What the settings hold for a kiosk without a business id.
+constexpr int kNoBusinessid = 999;
+
+// A decimal integer with white space around it and an optional sign.
+std::optional<int> ParseBusinessid(std::string_view text) {
+  const std::string trimmed = engine::Trim(text);
+  std::string_view digits = trimmed;
+  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+LoadBusiness::LoadBusiness() : imageUrl(GameNetwork::quorinServerUrl + "ad/LoadBusiness.png") {}
+
+void LoadBusiness::OnCreate() {
+  RegisterMethod("ShowMsgexit", [this] { ShowMsgexit(); });
+}
+
+void LoadBusiness::OnFirstFrame() {
+  // The dialog is for a kiosk that has no business id at all. The getter reports a missing id
+  // as -16, so this path stays closed and provisioning goes straight on.
+  const int businessid = GameNetwork::GetBusinessid();
+  if (businessid == kNoBusinessid &&
+      GetEngine().settings().GetInt("businessid", kNoBusinessid) == kNoBusinessid) {
+    OpenDialog();
+    return;
+  }
+  GetEngine().LoadScene("welcome");
+}
+
+std::string LoadBusiness::DescribeFields() const {
+  return std::string("isShow=") + (isShow ? "true" : "false");
+}
+
+void LoadBusiness::OpenDialog() {
+  isShow = true;
+  if (FlmDialog != nullptr) FlmDialog->SetActive(true);
+  StartRoutine(DownloadAndSetImage(imageUrl), "DownloadAndSetImage");
+}
+
+engine::Routine LoadBusiness::DownloadAndSetImage(std::string url) {
+  auto done = [ref = GetWeakRef<LoadBusiness>()](std::shared_ptr<engine::Sprite> sprite,
+                                                 const std::string&) {
+    LoadBusiness* self = ref.Get();
+    if (self == nullptr || self->targetImage == nullptr || sprite == nullptr) return;
+    self->targetImage->sprite = std::move(sprite);
+  };
+  co_await ImageDownloader::FastDownloadImage(std::move(url), done, {});
+}
+
+void LoadBusiness::OnClickOK() {
+  const std::string code = engine::Trim(inputField != nullptr ? inputField->text : std::string());
+  if (code.empty()) {
+    ShowMsg("请输入福利码！");
+  } else {
+    StartRoutine(GetBusiness(code));
+  }
+  engine::Log::Info("businessid = " + code);
+}
+
+engine::Routine LoadBusiness::GetBusiness(std::string code) {
+  // Encoded as one path segment: a typed "/", "?" or "#" cannot reach another file.
+  engine::WebRequest request = engine::WebRequest::Get(
+      GameNetwork::quorinServerUrl + "LoadBusiness_" + backend_api::PercentEncode(code) + ".html");
+  request.SetTimeoutSeconds(0);
+  co_await request.SendAndWait();
+  if (request.result() != engine::WebRequest::Result::kSuccess) {
+    ShowMsg("请输入正确的福利码！");
+    co_return;
+  }
+  if (const std::optional<int> businessid = ParseBusinessid(request.text())) {
+    GameNetwork::SetBusinessid(*businessid);
+    engine::Settings& settings = GetEngine().settings();
+    settings.SetInt("businessid", *businessid);
+    settings.Save();  // the kiosk's identity: not left to the next orderly shutdown
+  }
+  GetEngine().LoadScene("welcome");
+}
+
+void LoadBusiness::ShowMsg(const std::string& msg) {
+  if (IsInvoking("ShowMsgexit")) CancelInvoke("ShowMsgexit");
+  if (Msg == nullptr) return;
+  Msg->text = msg;
+  if (engine::GameObject* strip = Msg->GetGameObject()->parent()) strip->SetActive(true);
+  Invoke("ShowMsgexit", kMessageSeconds);
+}
+
+void LoadBusiness::ShowMsgexit() {
+  if (Msg == nullptr) return;
+  Msg->text = "";
+  if (engine::GameObject* strip = Msg->GetGameObject()->parent()) strip->SetActive(false);
+}
+
+}  // namespace kiosk
