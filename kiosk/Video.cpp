@@ -1,0 +1,355 @@
+#include "kiosk/Video.h"
+
+#include <cxxabi.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <utility>
+
+#include "engine/engine.h"
+#include "engine/json_text.h"
+#include "engine/log.h"
+#include "engine/ui_image.h"
+#include "engine/ui_text.h"
+#include "engine/video_player.h"
+#include "kiosk/BackendApi.h"
+#include "kiosk/BackendClient.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/GetMD5.h"
+#include "kiosk/ImageDownloader.h"
+#include "kiosk/VideoDownloadManager.h"
+
+namespace kiosk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEmptyPlaylistText = "Video list is empty or null. Retrying to get videos...";
+constexpr double kOfflineRetrySeconds = 5.0;
+constexpr double kSkipDelaySeconds = 1.0;
+// Lets the player let go of the file it closed before the next one is opened.
+constexpr double kCloseSettleSeconds = 0.05;
+
+// A failed deletion changes nothing for the loop: the file is checked again next time.
+void DeleteFileQuietly(const fs::path& path) {
+  std::error_code error;
+  fs::remove(path, error);
+}
+
+std::string TypeNameOf(const std::exception& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = (status == 0 && demangled != nullptr) ? demangled : mangled;
+  std::free(demangled);
+  return name;
+}
+
+}  // namespace
+
+// --- lifecycle ---
+
+void Video::OnCreate() {
+  RegisterMethod("GetQueryVideo", [this] { GetQueryVideo(); });
+  RegisterMethod("OnClickGoToBrowse", [this] { OnClickGoToBrowse(); });
+  RegisterMethod("PlayMp4", [this] { PlayMp4(); });
+
+  if (_mediaPlayer != nullptr) {
+    subscribed_ = _mediaPlayer->GetWeakRef<engine::VideoPlayer>();
+    engine::VideoPlayer* player = _mediaPlayer;
+    listener_ids_[0] = player->AddFinishedListener(
+        [this, player] { OnVideoEvent(player, VideoEventType::kFinished, 0); });
+    listener_ids_[1] = player->AddErrorListener([this, player](int code, const std::string&) {
+      OnVideoEvent(player, VideoEventType::kError, code);
+    });
+  }
+  if (background != nullptr) background->GetGameObject()->SetActive(true);
+  GetQueryVideo();
+}
+
+void Video::OnFirstFrame() {
+  if (deviceidText == nullptr) return;
+  std::string line = "编号：" + GameNetwork::deviceid + "-" + std::to_string(GameNetwork::GetBusinessid());
+  if (!engine::IsBlank(GameNetwork::tel)) line += "   (客服电话：" + GameNetwork::tel + ")";
+  deviceidText->text = line;
+}
+
+void Video::OnAppPause(bool paused) {
+  if (_mediaPlayer == nullptr || _isDestroyed) return;
+  if (paused) {
+    if (_mediaPlayer->IsPlaying()) _mediaPlayer->Pause();
+  } else if (!_mediaPlayer->IsPlaying()) {
+    _mediaPlayer->Play();
+  }
+}
+
+void Video::OnDestroyed() {
+  _isDestroyed = true;
+  // The player may have gone first when the whole scene is unloaded.
+  if (engine::VideoPlayer* player = subscribed_.Get()) {
+    for (int id : listener_ids_) {
+      if (id != 0) player->RemoveListener(id);
+    }
+    player->Close();
+  }
+  _mediaPlayer = nullptr;
+  subscribed_ = {};
+  pathvideoList.clear();
+  pathvideoList.shrink_to_fit();
+  // Textures are shared and reference-counted: what nothing holds any more is freed already.
+  engine::Log::Info("[Memory Optimized] Video resources released");
+}
+
+std::string Video::DescribeFields() const {
+  return fmt::format("videos={0} index={1} player={2}", pathvideoList.size(), index,
+                     _mediaPlayer != nullptr ? "set" : "none");
+}
+
+// --- operations ---
+
+void Video::OnClickGoToBrowse() { GetEngine().LoadScene("browse"); }
+
+void Video::PlayMp4() { LoadMedia(); }
+
+void Video::GetQueryVideo() {
+  const std::string& number = GameNetwork::deviceid;
+  if (number.empty() || engine::Trim(number) == "0") return;
+  if (!GetEngine().reachability().IsReachable()) {
+    Invoke("GetQueryVideo", kOfflineRetrySeconds);
+    return;
+  }
+  try {
+    const std::string url = backend_api::QueryVideoUrl(GameNetwork::serverUrl, GameNetwork::GetMacAddress());
+    backend_api::RequireAbsoluteUrl(url);
+    engine::Log::Info("serverUrl = " + url);
+    SendBackendRequest(*this, backend_api::BackendRequest::QueryVideo, url,
+                       [this](engine::HttpRequestState state, std::string body) {
+                         OnQueryVideoAnswer(state, body);
+                       });
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("Error in GetQueryVideo: ") + e.what());
+    GetEngine().LoadScene("browse");
+    Invoke("GetQueryVideo", kOfflineRetrySeconds);
+  }
+}
+
+void Video::OnQueryVideoAnswer(engine::HttpRequestState state, const std::string& body) {
+  if (_isDestroyed) {
+    engine::Log::Warning("Video object already destroyed, skipping callback");
+    return;
+  }
+  if (state != engine::HttpRequestState::kFinished) {
+    GetQueryVideo();
+    return;
+  }
+  if (engine::IsBlank(body)) return;
+
+  std::string backgroundUrl;
+  try {
+    const nlohmann::json answer = engine::ParseJson(body);
+    if (!answer.is_array()) return;
+    pathvideoList = {};
+    for (const nlohmann::json& element : answer) {
+      pathvideoList.push_back(engine::JsonText(element, "videopath"));
+      backgroundUrl = engine::JsonText(element, "adpath");
+    }
+  } catch (const std::exception&) {
+    // An answer the kiosk cannot read starts nothing; the entries read so far stay.
+    return;
+  }
+
+  if (backgroundUrl.find("tm.png", 1) != std::string::npos && !GameNetwork::isResertSystem) {
+    GetEngine().LoadScene("browse");
+    return;
+  }
+
+  const int count = static_cast<int>(pathvideoList.size());
+  // The step adds one, so the first video is never entry 0 while there are two or more.
+  index = GetEngine().random().Range(0, count - 1);
+  Loadbackground(backgroundUrl);
+  LoadMedia();
+}
+
+void Video::Loadbackground(const std::string& url) {
+  // The fetch is owned by this component: no callback reaches it once it is gone.
+  auto onComplete = [this](std::shared_ptr<engine::Sprite> sprite, const std::string&) {
+    if (background != nullptr) background->sprite = std::move(sprite);
+  };
+  StartRoutine(ImageDownloader::FastDownloadImage(url, onComplete, {}), "Loadbackground");
+}
+
+void Video::LoadMedia() {
+  if (pathvideoList.empty()) {
+    engine::Log::Error(kEmptyPlaylistText);
+    GetQueryVideo();
+    return;
+  }
+  index = (index + 1) % static_cast<int>(pathvideoList.size());
+  const std::string url = pathvideoList[static_cast<size_t>(index)];
+  const fs::path cached = GetEngine().app().DataFolder() /
+                          (GetMD5::RemoveSpecialCharacters(url) + GameNetwork::GetFileExtension(url));
+  std::error_code error;
+  if (fs::is_regular_file(cached, error)) {
+    SetLoadingShown(false);
+    PlayVideo(cached.string());
+  } else {
+    SetLoadingShown(true);
+    StartRoutine(DownloadAndPlayVideo(url), "DownloadAndPlayVideo");
+  }
+}
+
+engine::Routine Video::DownloadAndPlayVideo(std::string videoUrl) {
+  struct Outcome {
+    bool done = false;
+    bool success = false;
+    std::string path;
+  };
+  // Shared with the callback: the cache may answer after this routine has ended.
+  auto outcome = std::make_shared<Outcome>();
+  auto onComplete = [outcome](bool success, const std::optional<std::string>& localPath) {
+    outcome->done = true;
+    outcome->success = success && localPath.has_value();
+    if (localPath) outcome->path = *localPath;
+  };
+  auto onProgress = [](float progress) {
+    engine::Log::Info(fmt::format("视频下载进度: {0:.1f}%", progress * 100));
+  };
+  VideoDownloadManager::Instance()->DownloadVideo(videoUrl, onComplete, onProgress);
+
+  auto arrived = [outcome] { return outcome->done; };
+  co_await engine::WaitUntil(arrived);
+
+  if (outcome->success) {
+    PlayVideo(outcome->path);
+    co_return;
+  }
+  engine::Log::Error("Failed to download video: " + videoUrl);
+  SetLoadingShown(false);
+  GetEngine().LoadScene("browse");
+  LoadMedia();
+}
+
+bool Video::_ValidatePath(const std::string& path) {
+  try {
+    if (path.empty()) {
+      engine::Log::Error("Video path is null or empty");
+      return false;
+    }
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+      engine::Log::Error("Video file does not exist: " + path);
+      return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    char head[10];
+    in.read(head, sizeof head);
+    if (in.gcount() < 1) {
+      engine::Log::Error("Video file is not readable: " + path);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("Error validating video path: ") + e.what());
+    return false;
+  }
+}
+
+void Video::PlayVideo(const std::string& path) {
+  engine::Clock& clock = GetEngine().clock();
+  const double started = clock.Now();
+
+  if (!_ValidatePath(path)) {
+    engine::Log::Error("[Error] Invalid video path: " + (path.empty() ? std::string("null") : path));
+    StartDelayedPlayNext();
+    return;
+  }
+
+  try {
+    const std::uintmax_t length = fs::file_size(path);
+    if (length < static_cast<std::uintmax_t>(kMinVideoBytes)) {
+      engine::Log::Error(
+          fmt::format("[Error] Video file is too small ({0} bytes), possibly corrupted: {1}", length, path));
+      DeleteFileQuietly(path);
+      StartDelayedPlayNext();
+      return;
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("[Error] Checking video file: ") + e.what());
+    StartDelayedPlayNext();
+    return;
+  }
+
+  try {
+    if (_mediaPlayer == nullptr) throw std::logic_error("no video player is set");
+    if (_mediaPlayer->IsPlaying() || _mediaPlayer->IsPaused()) {
+      _mediaPlayer->Close();
+      clock.WaitUntil(clock.Now() + kCloseSettleSeconds);
+    }
+    opening_ = true;
+    const bool opened = _mediaPlayer->Open(fs::absolute(path), /*autoplay=*/true);
+    opening_ = false;
+    if (opened) {
+      _mediaPlayer->Play();
+      engine::Log::Info("[Performance] Video playback started: " + fs::path(path).filename().string());
+    } else {
+      engine::Log::Error("[Error] Failed to open video: " + path);
+      DeleteFileQuietly(path);
+      StartDelayedPlayNext();
+    }
+    SetLoadingShown(false);
+  } catch (const std::exception& e) {
+    opening_ = false;
+    engine::Log::Error("[Error] Playing video: " + TypeNameOf(e) + " - " + e.what());
+    DeleteFileQuietly(path);
+    StartDelayedPlayNext();
+  }
+  engine::Log::Info(fmt::format("[Performance] Video play took {0:.2f} seconds", clock.Now() - started));
+}
+
+engine::Routine Video::DelayedPlayNext(double delay) {
+  co_await engine::WaitSeconds(delay);
+  LoadMedia();
+}
+
+void Video::StartDelayedPlayNext() { StartRoutine(DelayedPlayNext(kSkipDelaySeconds), "DelayedPlayNext"); }
+
+void Video::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode) {
+  if (type == VideoEventType::kFinished) {
+    LoadMedia();
+    return;
+  }
+  // A failed Open is handled by PlayVideo, once.
+  if (opening_) return;
+  try {
+    engine::Log::Error(fmt::format("Media player error: {0}", errorCode));
+    const std::string current = player->CurrentPath();
+    std::error_code error;
+    if (!current.empty() && fs::exists(current, error)) DeleteFileQuietly(current);
+    if (!pathvideoList.empty()) {
+      // `index` stays: the step after entry 0 goes on after the entry that failed.
+      StartRoutine(DownloadAndPlayVideo(pathvideoList[0]), "DownloadAndPlayVideo");
+    } else {
+      engine::Log::Error(kEmptyPlaylistText);
+      GetQueryVideo();
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("Error handling media player error: ") + e.what());
+    if (background != nullptr && background->GetGameObject() != nullptr) GetEngine().LoadScene("browse");
+    GetQueryVideo();
+  }
+}
+
+void Video::SetLoadingShown(bool shown) {
+  if (LoadVideoInfo != nullptr) LoadVideoInfo->SetActive(shown);
+}
+
+}  // namespace kiosk

@@ -1,0 +1,96 @@
+// The attract screen's video loop: asks the backend for the playlist and the background
+// picture, shows the kiosk number, and plays the videos one after another from the cache,
+// downloading what is missing and skipping broken files.
+//
+//   // scene builder of "Main", inside a CreationBatch
+//   auto* video = object->AddComponent<kiosk::Video>();
+//   video->_mediaPlayer = player;           // required
+//   video->background = backgroundImage;    // switched on at creation
+//   video->deviceidText = numberText;
+//   video->LoadVideoInfo = loadingObject;   // may stay null
+//   ...
+//   button->onClick.AddListener([video] { video->OnClickGoToBrowse(); });
+//
+// The playlist is asked for at creation (every 5 s while offline, never while the backend
+// number is "0"); each answer replaces it and starts a step at a random entry other than the
+// first. A step plays the cached copy at once or downloads it; the end of a video starts the
+// next step. A file that is too small or cannot be opened is deleted and skipped after 1 s; a
+// player error deletes the file playing and plays entry 0. A background whose URL names
+// "tm.png" outside the post-session state, or a video that cannot be fetched, leads on to
+// "browse".
+//
+// Lifetime and threading: a scene component, main thread only. The widgets, the player and the
+// loading indicator are scene references set before creation. The component subscribes to the
+// player at creation and unsubscribes and closes it when destroyed; backend answers, downloads
+// and delayed steps belong to it and are dropped once it is gone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/http_client.h"
+#include "engine/routine.h"
+
+namespace engine {
+class GameObject;
+class VideoPlayer;
+namespace ui {
+class Image;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+namespace kiosk {
+
+class Video : public engine::Component {
+ public:
+  enum class VideoEventType { kFinished, kError };
+
+  // Files shorter than this are taken for broken downloads.
+  static constexpr std::int64_t kMinVideoBytes = 10240;
+
+  bool _isDestroyed = false;
+  engine::VideoPlayer* _mediaPlayer = nullptr;
+  engine::ui::Image* background = nullptr;
+  engine::ui::Text* deviceidText = nullptr;
+  engine::GameObject* LoadVideoInfo = nullptr;
+  std::vector<std::string> pathvideoList;
+  std::int32_t index = 0;
+
+  // Sends the playlist request (by name: "GetQueryVideo").
+  void GetQueryVideo();
+  void OnClickGoToBrowse();
+  // Starts the next playlist step.
+  void PlayMp4();
+
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnAppPause(bool paused) override;
+  void OnDestroyed() override;
+  std::string DescribeFields() const override;
+
+ private:
+  void OnQueryVideoAnswer(engine::HttpRequestState state, const std::string& body);
+  void Loadbackground(const std::string& url);
+  // One playlist step.
+  void LoadMedia();
+  engine::Routine DownloadAndPlayVideo(std::string videoUrl);
+  void PlayVideo(const std::string& path);
+  bool _ValidatePath(const std::string& path);
+  engine::Routine DelayedPlayNext(double delay);
+  void StartDelayedPlayNext();
+  void OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode);
+  void SetLoadingShown(bool shown);
+
+  // The player subscribed to at creation, resolved again when the component goes.
+  engine::WeakRef<engine::VideoPlayer> subscribed_;
+  int listener_ids_[2] = {0, 0};
+  // Set while Open runs: the player raises its error event from inside a failed Open, and
+  // PlayVideo handles that failure itself.
+  bool opening_ = false;
+};
+
+}  // namespace kiosk

@@ -1,0 +1,479 @@
+#include "kiosk/Video.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/testing/fake_transport.h"
+#include "engine/testing/log_capture.h"
+#include "engine/testing/picture_fixtures.h"
+#include "engine/testing/png_writer.h"
+#include "engine/testing/test_engine.h"
+#include "engine/ui_image.h"
+#include "engine/ui_text.h"
+#include "engine/video_player.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/MediaNames.h"
+
+namespace kiosk {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogType;
+using engine::testing::FakeResponse;
+using engine::testing::LogCapture;
+
+constexpr const char* kServer = "https://backend.test/";
+constexpr const char* kPlaylistPrefix = "https://backend.test/api-business/wx/queryvideo?deviceid=";
+constexpr const char* kDeviceId = "kiosk-test-id";
+constexpr const char* kBackground = "https://cdn.test/ads/background.png";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Fixture(const char* name) { return ReadFile(fs::path(KIOSK_ENGINE_FIXTURES) / name); }
+
+std::string VideoUrl(int entry) { return "https://cdn.test/ads/clip" + std::to_string(entry) + ".mp4"; }
+
+std::string PlaylistJson(const std::vector<std::string>& videos, const std::string& adpath = kBackground) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& video : videos) list.push_back({{"videopath", video}, {"adpath", adpath}});
+  return list.dump();
+}
+
+std::vector<std::string> Entries(int count) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < count; ++i) urls.push_back(VideoUrl(i));
+  return urls;
+}
+
+// The attract scene "Main" with its widgets, and an empty "browse" to be led on to.
+class VideoTest : public ::testing::Test {
+ protected:
+  struct Media {
+    std::string bytes;
+    double delay = 0;
+  };
+
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    test_engine_.reset();
+    GameNetwork::ResetSharedStateForTesting();
+  }
+
+  void Start(std::optional<uint32_t> seed = std::nullopt) {
+    test_engine_.reset();
+    GameNetwork::ResetSharedStateForTesting();
+    GameNetwork::serverUrl = kServer;
+    GameNetwork::deviceid = "17";
+    GameNetwork::physicalAddress = kDeviceId;
+    engine::EngineOptions options;
+    options.random_seed = seed;
+    test_engine_ = std::make_unique<engine::testing::TestEngine>(options);
+    engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
+    media_.clear();
+    // The background picture is served unless a test says otherwise.
+    const fs::path png = test_engine_->DataFolder() / "made.png";
+    engine::testing::WritePng(png, engine::testing::NoisyTexture(8, 4, 7));
+    media_[kBackground] = Media{ReadFile(png)};
+    fs::remove(png);
+    // A media host: HEAD gives the length, GET the whole file.
+    net().RespondWith([this](const engine::TransportRequest& request) -> std::optional<FakeResponse> {
+      auto it = media_.find(request.url);
+      if (it == media_.end()) return std::nullopt;
+      FakeResponse answer = FakeResponse::Ok(
+          request.method == engine::HttpMethod::kHead ? std::string() : it->second.bytes);
+      answer.WithHeader("Content-Length", std::to_string(it->second.bytes.size()));
+      answer.After(it->second.delay);
+      return answer;
+    });
+    engine().RegisterScene("Main", 1, [this](engine::Engine& e) { BuildMain(e); });
+    engine().RegisterScene("browse", 2, [](engine::Engine& e) { e.CreateObject("Carousel"); });
+  }
+
+  void BuildMain(engine::Engine& e) {
+    engine::Engine::CreationBatch batch(e);
+    player_ = e.CreateObject("Player")->AddComponent<engine::VideoPlayer>();
+    engine::GameObject* backgroundObject = e.CreateObject("Background");
+    backgroundObject->SetActive(false);
+    background_ = backgroundObject->AddComponent<engine::ui::Image>();
+    text_ = e.CreateObject("DeviceText")->AddComponent<engine::ui::Text>();
+    loading_ = e.CreateObject("LoadVideoInfo");
+    video_object_ = e.CreateObject("Video");
+    video_ = video_object_->AddComponent<Video>();
+    video_->_mediaPlayer = player_;
+    video_->background = background_;
+    video_->deviceidText = text_;
+    video_->LoadVideoInfo = loading_;
+  }
+
+  // Serves the playlist answer, then opens the attract scene.
+  void OpenMain(const std::string& answer) {
+    net().Respond(kPlaylistPrefix + std::string(kDeviceId), FakeResponse::Ok(answer));
+    engine().LoadSceneNow("Main");
+  }
+
+  engine::Engine& engine() { return **test_engine_; }
+  engine::testing::FakeTransport& net() { return test_engine_->fake_transport(); }
+  fs::path CachedPath(const std::string& url) const {
+    return test_engine_->DataFolder() / media_names::VideoCacheFileName(url);
+  }
+  fs::path PutInCache(const std::string& url, const std::string& bytes) {
+    WriteFile(CachedPath(url), bytes);
+    return CachedPath(url);
+  }
+  void CacheGoodClips(int count) {
+    for (int i = 0; i < count; ++i) PutInCache(VideoUrl(i), Fixture("clip_3s.mp4"));
+  }
+  size_t PlaylistRequests() const { return test_engine_->fake_transport().RequestsTo(kPlaylistPrefix).size(); }
+  // Entry numbers of the videos started, in order, read from the playback log.
+  std::vector<int> PlayedEntries(const LogCapture& log) const {
+    const std::string prefix = "[Performance] Video playback started: ";
+    std::vector<int> entries;
+    for (const auto& entry : log.Entries()) {
+      if (entry.kind != LogType::kInfo || entry.text.rfind(prefix, 0) != 0) continue;
+      const std::string file = entry.text.substr(prefix.size());
+      int found = -1;
+      for (int i = 0; i < 10; ++i) {
+        if (file == media_names::VideoCacheFileName(VideoUrl(i))) found = i;
+      }
+      entries.push_back(found);
+    }
+    return entries;
+  }
+  std::string PlayingFile() const { return fs::path(player_->CurrentPath()).filename().string(); }
+
+  std::unique_ptr<engine::testing::TestEngine> test_engine_;
+  std::map<std::string, Media> media_;
+  engine::VideoPlayer* player_ = nullptr;
+  engine::ui::Image* background_ = nullptr;
+  engine::ui::Text* text_ = nullptr;
+  engine::GameObject* loading_ = nullptr;
+  engine::GameObject* video_object_ = nullptr;
+  Video* video_ = nullptr;
+};
+
+TEST_F(VideoTest, PlaylistStartsAfterEntryZeroAndWraps) {
+  struct Case {
+    int count;
+    std::set<int> starts;
+  };
+  const Case cases[] = {{1, {0}}, {2, {1}}, {3, {1, 2}}};
+  for (const Case& c : cases) {
+    std::set<int> seen;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE("count " + std::to_string(c.count) + ", seed " + std::to_string(seed));
+      Start(seed);
+      CacheGoodClips(c.count);
+      LogCapture log;
+      OpenMain(PlaylistJson(Entries(c.count)));
+      engine().Advance(3.2 * 5);  // five 3-second clips
+
+      const std::vector<int> played = PlayedEntries(log);
+      ASSERT_GE(played.size(), 5u);
+      EXPECT_TRUE(c.starts.count(played[0]));
+      seen.insert(played[0]);
+      for (size_t i = 1; i < played.size(); ++i) EXPECT_EQ(played[i], (played[i - 1] + 1) % c.count);
+      EXPECT_EQ(log.Count(LogType::kError), 0u);
+      EXPECT_TRUE(net().RequestsTo("https://cdn.test/ads/clip").empty()) << "cached copies play directly";
+    }
+    EXPECT_EQ(seen, c.starts) << "count " << c.count;
+  }
+}
+
+TEST_F(VideoTest, BrokenCachedFileIsDeletedAndSkippedAfterOneSecond) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const std::string clip = Fixture("clip_1s.mp4");
+  const Case cases[] = {
+      {"too small", std::string(Video::kMinVideoBytes - 1, 'x'),
+       "[Error] Video file is too small (10239 bytes), possibly corrupted: "},
+      {"not a video", std::string(Video::kMinVideoBytes, 'x'), "[Error] Failed to open video: "},
+      {"empty", std::string(), "[Error] Invalid video path: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    // Two entries always start with entry 1: the broken one.
+    PutInCache(VideoUrl(0), Fixture("clip_3s.mp4"));
+    const fs::path broken = PutInCache(VideoUrl(1), c.bytes);
+    LogCapture log;
+    OpenMain(PlaylistJson(Entries(2)));
+    engine().Advance(0.5);
+
+    EXPECT_EQ(log.Count(LogType::kError, c.error + broken.string()), 1u);
+    EXPECT_EQ(fs::exists(broken), c.bytes.empty()) << "an unreadable file is kept, a broken one deleted";
+    EXPECT_FALSE(player_->IsPlaying());
+    EXPECT_FALSE(log.Contains(LogType::kError, "Media player error")) << "a failed open is handled once";
+
+    engine().Advance(1.0);
+    EXPECT_TRUE(player_->IsPlaying());
+    EXPECT_EQ(PlayingFile(), CachedPath(VideoUrl(0)).filename().string());
+  }
+}
+
+TEST_F(VideoTest, FileOfExactlyTheMinimumSizeIsPlayed) {
+  std::string padded = Fixture("clip_1s.mp4");
+  ASSERT_LT(padded.size(), static_cast<size_t>(Video::kMinVideoBytes));
+  padded.resize(Video::kMinVideoBytes, '\0');
+  const fs::path cached = PutInCache(VideoUrl(0), padded);
+  LogCapture log;
+  OpenMain(PlaylistJson(Entries(1)));
+  engine().Advance(0.2);
+
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_TRUE(fs::exists(cached));
+  EXPECT_FALSE(log.Contains(LogType::kError, "too small"));
+}
+
+TEST_F(VideoTest, TmPngBackgroundLeadsToBrowseUnlessAfterASession) {
+  struct Case {
+    const char* adpath;
+    bool afterSession;
+    bool browse;
+  };
+  const Case cases[] = {
+      {"https://cdn.test/ads/tm.png", false, true},
+      {"https://cdn.test/ads/tm.png", true, false},
+      {"tm.png", false, false},  // only a match after the first character counts
+      {"https://cdn.test/ads/bg.png", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.adpath) + (c.afterSession ? " after a session" : ""));
+    Start();
+    CacheGoodClips(1);
+    GameNetwork::isResertSystem = c.afterSession;
+    OpenMain(PlaylistJson(Entries(1), c.adpath));
+    engine().Advance(0.5);
+
+    EXPECT_EQ(engine().ActiveSceneName(), c.browse ? "browse" : "Main");
+    if (c.browse) {
+      EXPECT_EQ(net().requests().size(), 1u) << "nothing but the playlist is fetched";
+    } else {
+      EXPECT_TRUE(player_->IsPlaying());
+    }
+  }
+}
+
+TEST_F(VideoTest, BackgroundPictureOfTheLastEntryReplacesTheScenesOne) {
+  CacheGoodClips(2);
+  nlohmann::json list = nlohmann::json::parse(PlaylistJson(Entries(2), "https://cdn.test/ads/first.png"));
+  list[1]["adpath"] = kBackground;
+  OpenMain(list.dump());
+  EXPECT_TRUE(background_->GetGameObject()->active_self()) << "switched on at creation";
+  engine().Advance(1);
+
+  ASSERT_NE(background_->sprite, nullptr);
+  EXPECT_TRUE(net().RequestsTo("https://cdn.test/ads/first.png").empty());
+}
+
+TEST_F(VideoTest, NoPlaylistRequestWithoutABackendNumber) {
+  for (const char* number : {"0", " 0 ", ""}) {
+    SCOPED_TRACE(std::string("number \"") + number + "\"");
+    Start();
+    GameNetwork::deviceid = number;
+    OpenMain(PlaylistJson(Entries(1)));
+    engine().Advance(20);
+
+    EXPECT_EQ(PlaylistRequests(), 0u);
+    EXPECT_TRUE(background_->GetGameObject()->active_self());
+    EXPECT_EQ(text_->text, "编号：" + std::string(number) + "-" + std::to_string(GameNetwork::GetBusinessid()));
+  }
+}
+
+TEST_F(VideoTest, NumberLineNamesTheServicePhoneWhenThereIsOne) {
+  GameNetwork::tel = "400-800";
+  OpenMain("");
+  engine().Advance(0.1);
+  EXPECT_EQ(text_->text, "编号：17-" + std::to_string(GameNetwork::GetBusinessid()) + "   (客服电话：400-800)");
+
+  Start();
+  GameNetwork::tel = "  ";
+  OpenMain("");
+  engine().Advance(0.1);
+  EXPECT_EQ(text_->text, "编号：17-" + std::to_string(GameNetwork::GetBusinessid()));
+}
+
+TEST_F(VideoTest, OfflineRequestIsRetriedEveryFiveSeconds) {
+  CacheGoodClips(1);
+  engine().reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  OpenMain(PlaylistJson(Entries(1)));
+  engine().Advance(12);
+  EXPECT_EQ(PlaylistRequests(), 0u);
+
+  engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
+  engine().Advance(2.9);  // the third check falls at 15 s
+  EXPECT_EQ(PlaylistRequests(), 0u);
+  engine().Advance(0.3);
+  EXPECT_EQ(PlaylistRequests(), 1u);
+  engine().Advance(0.5);
+  EXPECT_TRUE(player_->IsPlaying());
+}
+
+TEST_F(VideoTest, AnswersThatStartNothing) {
+  struct Case {
+    const char* name;
+    std::string body;
+    size_t playlist;
+  };
+  const Case cases[] = {
+      {"blank", "  ", 0},
+      {"not JSON", "<html>busy</html>", 0},
+      {"not a list", R"({"videopath":"x"})", 0},
+      {"element without adpath", R"([{"videopath":"a","adpath":"p"},{"videopath":"b"},{"videopath":"c","adpath":"p"}])", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    OpenMain(c.body);
+    engine().Advance(10);
+    EXPECT_EQ(PlaylistRequests(), 1u) << "no retry";
+    EXPECT_EQ(video_->pathvideoList.size(), c.playlist);
+    EXPECT_FALSE(player_->IsOpen());
+    EXPECT_EQ(net().requests().size(), 1u) << "nothing downloaded";
+  }
+}
+
+TEST_F(VideoTest, EmptyPlaylistAsksAgain) {
+  LogCapture log;
+  OpenMain("[]");
+  engine().Advance(0.2);
+  EXPECT_GE(PlaylistRequests(), 2u);
+  EXPECT_TRUE(log.Contains(LogType::kError, "Video list is empty or null. Retrying to get videos..."));
+  EXPECT_FALSE(player_->IsOpen());
+}
+
+TEST_F(VideoTest, UnfinishedAnswerIsAskedForAgainAtOnce) {
+  CacheGoodClips(1);
+  net().RespondOnce(kPlaylistPrefix + std::string(kDeviceId),
+                    FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset").After(0.5));
+  OpenMain(PlaylistJson(Entries(1)));
+  engine().Advance(0.6);
+  EXPECT_EQ(PlaylistRequests(), 2u);
+  EXPECT_GT(net().RequestsTo(kPlaylistPrefix)[1].sent_at, 0.49);
+  engine().Advance(0.5);
+  EXPECT_TRUE(player_->IsPlaying());
+}
+
+TEST_F(VideoTest, UnusableBackendAddressLeadsToBrowseAndIsRetried) {
+  GameNetwork::serverUrl = "backend without scheme/";
+  LogCapture log;
+  engine().LoadSceneNow("Main");
+  EXPECT_TRUE(log.Contains(LogType::kError, "Error in GetQueryVideo: Invalid URL."));
+  engine().Advance(0.1);
+  EXPECT_EQ(engine().ActiveSceneName(), "browse");
+  EXPECT_TRUE(net().requests().empty());
+}
+
+TEST_F(VideoTest, MissingVideoIsDownloadedWhileTheIndicatorShows) {
+  // Upper-case extension: the lookup name misses the cache's lower-case copy, so the step asks
+  // the download cache, which answers from that copy without the network.
+  const std::string upper = "https://cdn.test/ads/Clip.MP4";
+  PutInCache(upper, Fixture("clip_3s.mp4"));
+  const std::string remote = VideoUrl(1);
+  media_[remote] = Media{Fixture("clip_3s.mp4"), 0.5};
+  OpenMain(PlaylistJson({upper, remote}));  // starts with entry 1: the remote one
+  engine().Advance(0.3);
+  EXPECT_TRUE(loading_->active_self());
+  EXPECT_FALSE(player_->IsOpen());
+
+  engine().Advance(1.5);
+  EXPECT_FALSE(loading_->active_self());
+  EXPECT_TRUE(fs::exists(CachedPath(remote)));
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_EQ(PlayingFile(), CachedPath(remote).filename().string());
+
+  net().ClearLog();
+  engine().Advance(3);
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_EQ(PlayingFile(), CachedPath(upper).filename().string());
+  EXPECT_TRUE(net().RequestsTo("https://cdn.test/ads/Clip").empty());
+}
+
+TEST_F(VideoTest, FailedDownloadLeadsToBrowse) {
+  LogCapture log;
+  OpenMain(PlaylistJson(Entries(1)));  // nobody serves the video
+  engine().Advance(60);
+
+  EXPECT_TRUE(log.Contains(LogType::kError, "Failed to download video: " + VideoUrl(0)));
+  EXPECT_EQ(engine().ActiveSceneName(), "browse");
+}
+
+TEST_F(VideoTest, PlayerErrorDeletesTheFileAndPlaysEntryZeroThenGoesOn) {
+  CacheGoodClips(5);
+  LogCapture log;
+  OpenMain(PlaylistJson(Entries(5)));
+  const std::string entry2 = CachedPath(VideoUrl(2)).filename().string();
+  for (int i = 0; i < 60 && PlayingFile() != entry2; ++i) engine().Advance(0.5);
+  ASSERT_EQ(PlayingFile(), entry2);
+  log.Clear();
+
+  player_->RaiseErrorForTesting(static_cast<int>(engine::VideoError::kDecodeFailed));
+  engine().Advance(0.2);
+  EXPECT_EQ(log.Count(LogType::kError, "Media player error: 3"), 1u);
+  EXPECT_FALSE(fs::exists(CachedPath(VideoUrl(2))));
+  EXPECT_EQ(PlayingFile(), CachedPath(VideoUrl(0)).filename().string());
+
+  engine().Advance(3.1);
+  EXPECT_EQ(PlayingFile(), CachedPath(VideoUrl(3)).filename().string());
+}
+
+TEST_F(VideoTest, AppPauseReachesThePlayer) {
+  CacheGoodClips(1);
+  OpenMain(PlaylistJson(Entries(1)));
+  engine().Advance(0.2);
+  engine().SetPaused(true);
+  EXPECT_TRUE(player_->IsPaused());
+  engine().SetPaused(false);
+  EXPECT_TRUE(player_->IsPlaying());
+}
+
+TEST_F(VideoTest, DestroyedWhileTheAnswerIsPending) {
+  media_[VideoUrl(0)] = Media{Fixture("clip_3s.mp4"), 2.0};
+  net().Respond(kPlaylistPrefix + std::string(kDeviceId), FakeResponse::Ok(PlaylistJson(Entries(1))).After(0.5));
+  engine().LoadSceneNow("Main");
+  engine().Advance(0.1);
+  LogCapture log;
+  engine().Destroy(video_object_);
+  engine().Advance(0.1);
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "[Memory Optimized] Video resources released"));
+
+  engine().Advance(3);
+  EXPECT_FALSE(player_->IsOpen());
+  player_->RaiseErrorForTesting(1);
+  EXPECT_FALSE(log.Contains(LogType::kError, "Media player error")) << "unsubscribed";
+}
+
+TEST_F(VideoTest, DestroyedWhileDownloading) {
+  media_[VideoUrl(0)] = Media{Fixture("clip_3s.mp4"), 2.0};
+  OpenMain(PlaylistJson(Entries(1)));
+  engine().Advance(0.5);
+  ASSERT_TRUE(loading_->active_self());
+  engine().Destroy(video_object_);
+  engine().Advance(6);
+  EXPECT_FALSE(player_->IsOpen()) << "the finished download reaches nobody";
+  EXPECT_TRUE(fs::exists(CachedPath(VideoUrl(0)))) << "the cache still keeps it";
+}
+
+}  // namespace
+}  // namespace kiosk
