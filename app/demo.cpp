@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/web_view.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/userXieyi.h"
 #include "sim/simulator.h"
 
 namespace app {
@@ -79,6 +80,14 @@ class Narrator : public engine::Component {
       status_ = kiosk::GameNetwork::downloadName;
       Say(fmt::format("status line: {}", status_));
     }
+    // The operator accepts the agreement on the device's first run.
+    if (auto* gate = engine.FindComponent<kiosk::userXieyi>();
+        gate != nullptr && gate->myObject != nullptr && gate->myObject->active_in_hierarchy() &&
+        !accepted_) {
+      accepted_ = true;
+      Say("the operator accepts the agreement");
+      gate->OnClickGotoWelcome();
+    }
     // The player pays once the poll runs, and picks a game three seconds into "Game".
     if (polls_ > 0 && !paid_) {
       paid_ = true;
@@ -106,6 +115,7 @@ class Narrator : public engine::Component {
   std::string scene_;
   std::string status_;
   size_t categories_ = 0;
+  bool accepted_ = false;
   bool paid_ = false;
   bool launched_ = false;
   double game_entered_at_ = 0;

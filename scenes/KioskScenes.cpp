@@ -7,7 +7,16 @@
 #include "engine/ui_raw_image.h"
 #include "engine/ui_text.h"
 #include "engine/video_player.h"
+#include "kiosk/BackgroundServiceOptimizer.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/HuaweiDebugDisabler.h"
+#include "kiosk/LoadBusiness.h"
+#include "kiosk/LocalWebServer.h"
+#include "kiosk/NetWork.h"
+#include "kiosk/ResertSystem.h"
+#include "kiosk/Video.h"
+#include "kiosk/countdown.h"
+#include "kiosk/userXieyi.h"
 #include "kiosk/GameVideo.h"
 #include "kiosk/OpenIE.h"
 #include "kiosk/PaiduiQR.h"
@@ -24,8 +33,8 @@ namespace {
 using engine::Engine;
 using engine::GameObject;
 
-// Goes on to another scene on its first frame: the place of the screens that come between
-// provisioning and the waiting screen on a device that is already set up.
+// Goes on to another scene on its first frame: the place of the launcher menu, which the
+// set-top-box profile does not have yet.
 class SceneLink : public engine::Component {
  public:
   explicit SceneLink(std::string next) : next_(std::move(next)) {}
@@ -35,10 +44,6 @@ class SceneLink : public engine::Component {
  private:
   std::string next_;
 };
-
-void AddSessionObject(Engine& engine) {
-  engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
-}
 
 engine::ui::RawImage* AddCode(Engine& engine, GameObject* parent, const char* name) {
   GameObject* object = engine.CreateObject(name, parent);
@@ -53,6 +58,65 @@ Screen* AddPaymentScreen(Engine& engine, const char* name) {
   screen->raw_image_qr_code = AddCode(engine, object, "raw_image_qr_code");
   screen->raw_image_qr_code2 = AddCode(engine, object, "raw_image_qr_code2");
   return screen;
+}
+
+// The objects every first scene makes: the session object, and the loopback server that
+// other software on the device may ask at any time; both are kept across scene loads.
+void AddSessionObject(Engine& engine) {
+  engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
+  GameObject* server = engine.CreateObject("LocalWebServer");
+  server->AddComponent<kiosk::LocalWebServer>();
+  engine.KeepAcrossLoads(server);
+  GameObject* services = engine.CreateObject("AppServices");
+  services->AddComponent<kiosk::HuaweiDebugDisabler>();
+  services->AddComponent<kiosk::BackgroundServiceOptimizer>();
+}
+
+void BuildProvisioning(Engine& engine) {
+  AddSessionObject(engine);
+  GameObject* object = engine.CreateObject("LoadBusiness");
+  auto* screen = object->AddComponent<kiosk::LoadBusiness>();
+  screen->FlmDialog = engine.CreateObject("FlmDialog", object);
+  screen->FlmDialog->SetActive(false);
+  screen->inputField =
+      engine.CreateObject("inputField", screen->FlmDialog)->AddComponent<engine::ui::Text>();
+  screen->Msg = engine.CreateObject("Msg", screen->FlmDialog)->AddComponent<engine::ui::Text>();
+  screen->targetImage =
+      engine.CreateObject("targetImage", screen->FlmDialog)->AddComponent<engine::ui::Image>();
+}
+
+// The loading screen: registration and the version check; its main content is the agreement.
+void BuildLoading(Engine& engine) {
+  GameObject* object = engine.CreateObject("NetWork");
+  auto* screen = object->AddComponent<kiosk::NetWork>();
+  screen->timeText = engine.CreateObject("timeText", object)->AddComponent<engine::ui::Text>();
+  screen->_CoreObject = engine.CreateObject("CoreObject", object);
+  screen->_CoreObject->SetActive(false);
+  GameObject* agreement = engine.CreateObject("userXieyi", screen->_CoreObject);
+  auto* gate = agreement->AddComponent<kiosk::userXieyi>();
+  gate->myObject = engine.CreateObject("AgreementPanel", agreement);
+  gate->myObject->SetActive(false);
+}
+
+void BuildMain(Engine& engine) {
+  AddPaymentScreen<kiosk::QR>(engine, "QR");
+
+  GameObject* attract = engine.CreateObject("Video");
+  auto* player = attract->AddComponent<engine::VideoPlayer>();
+  auto* video = attract->AddComponent<kiosk::Video>();
+  video->_mediaPlayer = player;
+  video->background = engine.CreateObject("background", attract)->AddComponent<engine::ui::Image>();
+  video->deviceidText = engine.CreateObject("deviceid", attract)->AddComponent<engine::ui::Text>();
+  video->LoadVideoInfo = engine.CreateObject("LoadVideoInfo", attract);
+  video->LoadVideoInfo->SetActive(false);
+
+  GameObject* post = engine.CreateObject("ResertSystem");
+  auto* screen = post->AddComponent<kiosk::ResertSystem>();
+  screen->objCode = {engine.CreateObject("LocalPayCode", post), engine.CreateObject("QueueAdvert", post)};
+  screen->timeText = engine.CreateObject("timeText", post)->AddComponent<engine::ui::Text>();
+  screen->timeText2 = engine.CreateObject("timeText2", post)->AddComponent<engine::ui::Text>();
+  screen->timeText3 = engine.CreateObject("timeText3", post)->AddComponent<engine::ui::Text>();
+  screen->targetImage = engine.CreateObject("targetImage", post)->AddComponent<engine::ui::Image>();
 }
 
 void AddQueuePanelHolder(Engine& engine) {
@@ -114,6 +178,8 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   relay->showUserInfo = panel;
   relay->helpImage = engine.CreateObject("HelpImage", canvas);
   relay->helpImage->SetActive(false);
+  relay->helpImage->AddComponent<kiosk::countdown>()->showImage =
+      relay->helpImage->AddComponent<engine::ui::Image>();
 }
 
 void RegisterResources(Engine& engine) {
@@ -131,22 +197,17 @@ void RegisterResources(Engine& engine) {
 void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   const bool tvbox = profile == "tvbox";
   RegisterResources(engine);
-  engine.RegisterScene(kProvisioningScene, tvbox ? 1 : 0, [](Engine& e) {
-    AddSessionObject(e);
-    e.CreateObject("LoadBusiness")->AddComponent<SceneLink>("welcome");
-  });
+  engine.RegisterScene(kProvisioningScene, tvbox ? 1 : 0, BuildProvisioning);
   engine.RegisterScene(kLauncherScene, tvbox ? 0 : 1, [](Engine& e) {
     AddSessionObject(e);
     e.CreateObject("Launcher")->AddComponent<SceneLink>("welcome");
   });
-  engine.RegisterScene("welcome", 2, [](Engine& e) {
-    e.CreateObject("NetWork")->AddComponent<SceneLink>("Welcome");
-  });
+  engine.RegisterScene("welcome", 2, BuildLoading);
   engine.RegisterScene("Welcome", 3, [](Engine& e) {
     AddPaymentScreen<kiosk::adQR>(e, "adQR");
     AddQueuePanelHolder(e);
   });
-  engine.RegisterScene("Main", 4, [](Engine& e) { AddPaymentScreen<kiosk::QR>(e, "QR"); });
+  engine.RegisterScene("Main", 4, BuildMain);
   engine.RegisterScene("browse", 5, [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); });
   engine.RegisterScene("Game", 6, [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); });
 }

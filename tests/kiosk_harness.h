@@ -53,7 +53,9 @@ class KioskHarness {
 
   engine::Engine& engine() { return **test_engine; }
 
+  // A device whose agreement was accepted on an earlier run.
   void StartKiosk(const std::string& profile = "kiosk") {
+    engine().settings().SetInt("isuserXieyiFirst", 1);
     app::KioskConfig config;
     config.backend = sim.BaseUrl();
     config.content = sim.BaseUrl();
