@@ -3,10 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
+#include "engine/ui_canvas.h"
 #include "engine/ui_image.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
@@ -27,8 +30,8 @@ float Clamp(float value, float lo, float hi) {
 
 void FloatingWebImage::OnCreate() {
   targetImage = GetComponent<engine::ui::Image>();
-  rectTransform = GetComponent<RectTransform>();
-  canvas = Canvas::InParents(GetGameObject());
+  rectTransform = GetComponent<engine::RectTransform>();
+  canvas = engine::ui::Canvas::InParents(GetGameObject());
   engine::Log::Info("开始加载图片" + imageUrl);
 }
 
@@ -46,8 +49,9 @@ void FloatingWebImage::OnPictureArrived(std::shared_ptr<engine::Sprite> sprite) 
   targetImage->sprite = placeholderSprite ? placeholderSprite : std::move(sprite);
   targetImage->color = engine::Color{1, 1, 1, 1};
   // Measured once: a later change of size or scale does not move the limits.
-  const Vector2 scale = rectTransform->LossyScale();
-  halfSize = Vector2{rectTransform->size.x * scale.x * 0.5f, rectTransform->size.y * scale.y * 0.5f};
+  const glm::vec3 scale = rectTransform->LossyScale();
+  const engine::Rect rect = rectTransform->rect();
+  halfSize = glm::vec2(rect.width * scale.x * 0.5f, rect.height * scale.y * 0.5f);
   isFloating = true;
 }
 
@@ -55,12 +59,13 @@ void FloatingWebImage::OnFrame() {
   if (!isFloating) return;
 
   // Re-read every frame so that a resized screen or canvas applies at once.
+  using engine::ui::Canvas;
   if (canvas == nullptr || canvas->renderMode == Canvas::RenderMode::kScreenSpaceOverlay) {
-    screenBounds = Rect{0, 0, static_cast<float>(Canvas::screenWidth),
-                        static_cast<float>(Canvas::screenHeight)};
+    screenBounds = engine::Rect{0, 0, static_cast<float>(Canvas::ScreenWidth()),
+                                static_cast<float>(Canvas::ScreenHeight())};
   } else {
-    const auto* canvas_rect = canvas->GetComponent<RectTransform>();
-    screenBounds = canvas_rect != nullptr ? canvas_rect->LocalRect() : Rect{};
+    const auto* canvas_rect = canvas->GetComponent<engine::RectTransform>();
+    screenBounds = canvas_rect != nullptr ? canvas_rect->rect() : engine::Rect{};
   }
 
   const float t = static_cast<float>(GetEngine().time().time);
@@ -70,8 +75,9 @@ void FloatingWebImage::OnFrame() {
             screenBounds.x + screenBounds.width - halfSize.x - safetyMargin);
   y = Clamp(y, screenBounds.y + halfSize.y + safetyMargin,
             screenBounds.y + screenBounds.height - halfSize.y - safetyMargin);
-  rectTransform->anchoredPosition = Vector2{x, y};
-  rectTransform->rotation = Quaternion::AboutZ(maxRotation * std::sin(t * rotateSpeed));
+  rectTransform->anchoredPosition = glm::vec2(x, y);
+  const float tilt = maxRotation * std::sin(t * rotateSpeed) * 0.017453292f;
+  rectTransform->SetRotation(glm::angleAxis(tilt, glm::vec3(0, 0, 1)));
 }
 
 void FloatingWebImage::CancelAndDestroy() {

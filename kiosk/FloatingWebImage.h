@@ -4,7 +4,7 @@
 //   // scene builder, inside a CreationBatch so the fields are set before creation
 //   engine::GameObject* advert = engine.CreateObject("FloatingAd", canvas_object);
 //   advert->AddComponent<engine::ui::Image>();
-//   advert->AddComponent<kiosk::RectTransform>()->size = {320, 180};
+//   advert->AddComponent<engine::RectTransform>()->sizeDelta = {320, 180};
 //   auto* floating = advert->AddComponent<kiosk::FloatingWebImage>();
 //   floating->horizontalRange = 40;               // the six numbers are optional settings
 //
@@ -19,12 +19,15 @@
 #include <memory>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/component.h"
-#include "kiosk/UiRect.h"
+#include "engine/rect_transform.h"
 
 namespace engine {
 struct Sprite;
 namespace ui {
+class Canvas;
 class Image;
 }  // namespace ui
 }  // namespace engine
@@ -47,11 +50,11 @@ class FloatingWebImage : public engine::Component {
 
  private:
   engine::ui::Image* targetImage = nullptr;
-  RectTransform* rectTransform = nullptr;
-  Canvas* canvas = nullptr;
-  Vector2 originalPosition;
-  Vector2 halfSize;
-  Rect screenBounds;
+  engine::RectTransform* rectTransform = nullptr;
+  engine::ui::Canvas* canvas = nullptr;
+  glm::vec2 originalPosition{0, 0};
+  glm::vec2 halfSize{0, 0};
+  engine::Rect screenBounds;
   bool isFloating = false;
 
  public:
@@ -60,8 +63,8 @@ class FloatingWebImage : public engine::Component {
 
   const std::string& ImageUrl() const { return imageUrl; }
   bool IsFloating() const { return isFloating; }
-  Vector2 OriginalPosition() const { return originalPosition; }
-  Rect ScreenBounds() const { return screenBounds; }
+  glm::vec2 OriginalPosition() const { return originalPosition; }
+  engine::Rect ScreenBounds() const { return screenBounds; }
 
   void OnCreate() override;
   void OnFirstFrame() override;

@@ -8,22 +8,29 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/engine.h"
 #include "engine/image_codec.h"
+#include "engine/rect_transform.h"
 #include "engine/sprite.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "engine/texture.h"
+#include "engine/ui_canvas.h"
 #include "engine/ui_image.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
-#include "kiosk/UiRect.h"
 
 namespace kiosk {
 namespace {
 
 using engine::LogType;
+using engine::Rect;
+using engine::RectTransform;
+using engine::ui::Canvas;
 using engine::testing::FakeResponse;
 using engine::testing::FakeTransport;
 using engine::testing::LogCapture;
@@ -49,10 +56,10 @@ struct AdvertScene {
 
 struct Layout {
   Canvas::RenderMode mode = Canvas::RenderMode::kScreenSpaceCamera;
-  Vector2 canvas_size{1920, 1080};
+  glm::vec2 canvas_size{1920, 1080};
   float canvas_scale = 1;
-  Vector2 position{100, 50};
-  Vector2 size{200, 100};
+  glm::vec2 position{100, 50};
+  glm::vec2 size{200, 100};
   std::shared_ptr<engine::Sprite> placeholder;
 };
 
@@ -67,8 +74,7 @@ class FloatingWebImageTest : public ::testing::Test {
   void TearDown() override {
     GameNetwork::ResetSharedStateForTesting();
     ImageDownloader::ClearMemoryCache();
-    Canvas::screenWidth = 1920;
-    Canvas::screenHeight = 1080;
+    Canvas::SetScreenSize(1920, 1080);
   }
 
   engine::Engine& engine() { return *test_engine_; }
@@ -90,23 +96,23 @@ class FloatingWebImageTest : public ::testing::Test {
     s.canvas = canvas->AddComponent<Canvas>();
     s.canvas->renderMode = layout_.mode;
     s.canvas_rect = canvas->AddComponent<RectTransform>();
-    s.canvas_rect->size = layout_.canvas_size;
-    s.canvas_rect->localScale = {layout_.canvas_scale, layout_.canvas_scale};
+    s.canvas_rect->sizeDelta = layout_.canvas_size;
+    s.canvas_rect->localScale = {layout_.canvas_scale, layout_.canvas_scale, 1};
     engine::GameObject* group = e.CreateObject("Group", canvas);  // no rectangle of its own
     s.object = e.CreateObject("FloatingAd", group);
     s.image = s.object->AddComponent<engine::ui::Image>();
     s.image->color = engine::Color{1, 1, 1, 0};  // hidden until the picture is in
     s.rect = s.object->AddComponent<RectTransform>();
     s.rect->anchoredPosition = layout_.position;
-    s.rect->size = layout_.size;
+    s.rect->sizeDelta = layout_.size;
     s.advert = s.object->AddComponent<FloatingWebImage>();
     s.advert->placeholderSprite = layout_.placeholder;
   }
 
   // Where the defaults put the picture at the engine's current time, before clamping.
-  static Vector2 Curve(Vector2 origin, double t) {
+  static glm::vec2 Curve(glm::vec2 origin, double t) {
     const float ft = static_cast<float>(t);
-    return Vector2{origin.x + 30 * std::sin(ft), origin.y + 30 * std::cos(ft * 0.7f)};
+    return glm::vec2{origin.x + 30 * std::sin(ft), origin.y + 30 * std::cos(ft * 0.7f)};
   }
 
   engine::testing::TestEngine test_engine_;
@@ -153,12 +159,13 @@ TEST_F(FloatingWebImageTest, WaitsInPlaceThenJumpsToTheCurveOfTheEngineTime) {
   for (int second = 0; second < 4; ++second) {
     SCOPED_TRACE(second);
     const double t = engine().time().time;
-    const Vector2 expected = Curve({100, 50}, t);
+    const glm::vec2 expected = Curve({100, 50}, t);
     EXPECT_NEAR(s.rect->anchoredPosition.x, expected.x, 1e-3);
     EXPECT_NEAR(s.rect->anchoredPosition.y, expected.y, 1e-3);
-    EXPECT_NEAR(s.rect->rotation.ZDegrees(), 3 * std::sin(static_cast<float>(t) * 5), 1e-3);
-    EXPECT_FLOAT_EQ(s.rect->rotation.x, 0);
-    EXPECT_FLOAT_EQ(s.rect->rotation.y, 0);
+    const glm::quat rotation = s.rect->Rotation();
+    EXPECT_NEAR(glm::degrees(glm::roll(rotation)), 3 * std::sin(static_cast<float>(t) * 5), 1e-3);
+    EXPECT_FLOAT_EQ(rotation.x, 0);
+    EXPECT_FLOAT_EQ(rotation.y, 0);
     engine().Advance(1.0);
   }
 }
@@ -228,8 +235,8 @@ TEST_F(FloatingWebImageTest, StaysInsideItsBounds) {
     EXPECT_EQ(b.height, c.bounds.height);
     bool saw_low = false, saw_high = false;
     for (int frame = 0; frame < 200; ++frame) {
-      const Vector2 free = Curve(c.layout.position, engine().time().time);
-      const Vector2 at = s.rect->anchoredPosition;
+      const glm::vec2 free = Curve(c.layout.position, engine().time().time);
+      const glm::vec2 at = s.rect->anchoredPosition;
       const bool low = free.x < c.layout.position.x;  // the drift's own side of its centre
       (low ? saw_low : saw_high) = true;
       const float want_x = std::isnan(c.x_low_side) ? free.x : (low ? c.x_low_side : c.x_high_side);
@@ -246,8 +253,7 @@ TEST_F(FloatingWebImageTest, BoundsAreReReadEveryFrame) {
   AdvertScene& s = Load({.mode = Canvas::RenderMode::kScreenSpaceOverlay, .position = {2000, 2000}});
   engine().RunFrames(2);
   EXPECT_NEAR(s.rect->anchoredPosition.x, 1920 - 105, 1e-3);
-  Canvas::screenWidth = 1280;
-  Canvas::screenHeight = 720;
+  Canvas::SetScreenSize(1280, 720);
   engine().RunFrames(1);
   EXPECT_NEAR(s.rect->anchoredPosition.x, 1280 - 105, 1e-3);
   EXPECT_NEAR(s.rect->anchoredPosition.y, 720 - 55, 1e-3);
@@ -263,7 +269,7 @@ TEST_F(FloatingWebImageTest, PictureInMemoryFloatsFromTheFirstFrame) {
   AdvertScene& s = Load();  // the scene again: the picture cache has it in memory
   EXPECT_TRUE(s.advert->IsFloating());
   EXPECT_NE(s.image->sprite, nullptr);
-  const Vector2 expected = Curve({100, 50}, engine().time().time);
+  const glm::vec2 expected = Curve({100, 50}, engine().time().time);
   EXPECT_NEAR(s.rect->anchoredPosition.x, expected.x, 1e-3);
   EXPECT_TRUE(net().requests().empty());
 }
