@@ -14,6 +14,8 @@ namespace sim {
 
 // A 1 s, 64 x 36, 10 frame/s H.264 MP4 with its index at the front.
 std::string_view TinyMp4();
+// A 3 s clip of about 11 KB: large enough for the attract screen.
+std::string_view AttractMp4();
 // A 32 x 32 RGB PNG (the lavfi test pattern).
 std::string_view PicturePng();
 // The same picture as a baseline JPEG.

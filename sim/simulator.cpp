@@ -121,8 +121,8 @@ Simulator::Simulator(SimulatorOptions options) : options_(options) {
   MediaOptions png{.content_type = "image/png"};
   media_.AddBytes("/media/head.png", std::string(PicturePng()), png);
   media_.AddBytes("/ad/attract_bg.png", std::string(PicturePng()), png);
-  media_.AddBytes("/media/attract_1.mp4", std::string(TinyMp4()), {});
-  media_.AddBytes("/media/attract_2.mp4", std::string(TinyMp4()), {});
+  media_.AddBytes("/media/attract_1.mp4", std::string(AttractMp4()), {});
+  media_.AddBytes("/media/attract_2.mp4", std::string(AttractMp4()), {});
 }
 
 Simulator::~Simulator() { Stop(); }
