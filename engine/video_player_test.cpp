@@ -1,3 +1,4 @@
+#include "engine/testing/file_io.h"
 #include "engine/video_player.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,10 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
 
 fs::path Fixture(const char* name) { return fs::path(KIOSK_ENGINE_FIXTURES) / name; }
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A player on a fresh engine, with every event it raises counted.
 struct PlayerRig {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/testing/file_io.h"
 #include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
@@ -20,6 +21,8 @@ namespace kiosk {
 namespace {
 
 namespace fs = std::filesystem;
+using engine::testing::ReadFile;
+using engine::testing::WriteFile;
 using engine::LogType;
 using engine::testing::FakeResponse;
 using engine::testing::FakeTransport;
@@ -27,16 +30,6 @@ using engine::testing::LogCapture;
 
 constexpr const char* kCachedUrl = "https://cdn.test/previews/cached.mp4";
 constexpr const char* kRemoteUrl = "https://cdn.test/previews/remote.mp4";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string Fixture(const char* name) { return ReadFile(fs::path(KIOSK_ENGINE_FIXTURES) / name); }
 

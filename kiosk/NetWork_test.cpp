@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/testing/file_io.h"
 #include "engine/engine.h"
 #include "engine/host_activity.h"
 #include "engine/testing/fake_transport.h"
@@ -22,6 +23,8 @@ namespace kiosk {
 namespace {
 
 namespace fs = std::filesystem;
+using engine::testing::ReadFile;
+using engine::testing::WriteFile;
 using engine::LogType;
 using engine::TransportOutcome;
 using engine::testing::FakeResponse;
@@ -31,13 +34,6 @@ using engine::testing::LogCapture;
 constexpr const char* kBackend = "https://backend.test/";
 constexpr const char* kContent = "https://content.test/";
 constexpr const char* kUpdateText = "正在更新安装包，请稍后(版本12 至 13)。。。";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class NetWorkTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/file_io.h"
 #include "engine/curl_transport.h"
 #include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
@@ -31,6 +32,8 @@ namespace kiosk {
 namespace {
 
 namespace fs = std::filesystem;
+using engine::testing::ReadFile;
+using engine::testing::WriteFile;
 using engine::LogType;
 using engine::testing::FakeResponse;
 using engine::testing::FakeTransport;
@@ -44,16 +47,6 @@ std::string VideoBytes(size_t size, uint64_t seed) {
   bytes += sim::GeneratedBytes(seed, bytes.size(), size - bytes.size());
   bytes.resize(size);
   return bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void SetAccessTime(const fs::path& path, double unix_seconds) {

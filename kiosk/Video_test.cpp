@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/testing/file_io.h"
 #include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
@@ -29,6 +30,8 @@ namespace kiosk {
 namespace {
 
 namespace fs = std::filesystem;
+using engine::testing::ReadFile;
+using engine::testing::WriteFile;
 using engine::LogType;
 using engine::testing::FakeResponse;
 using engine::testing::LogCapture;
@@ -37,16 +40,6 @@ constexpr const char* kServer = "https://backend.test/";
 constexpr const char* kPlaylistPrefix = "https://backend.test/api-business/wx/queryvideo?deviceid=";
 constexpr const char* kDeviceId = "kiosk-test-id";
 constexpr const char* kBackground = "https://cdn.test/ads/background.png";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string Fixture(const char* name) { return ReadFile(fs::path(KIOSK_ENGINE_FIXTURES) / name); }
 
