@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/component.h"
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/routine.h"
 
 namespace app {
 

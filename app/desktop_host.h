@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/handle.h"
-#include "engine/host_activity.h"
+#include "engine/core/handle.h"
+#include "engine/platform/host_activity.h"
 
 namespace app {
 

@@ -10,9 +10,9 @@
 
 #include "app/demo.h"
 #include "app/desktop_host.h"
-#include "engine/host_activity.h"
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/platform/host_activity.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"

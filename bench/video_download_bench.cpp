@@ -33,8 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/testing/temp_dir.h"
 #include "kiosk/MediaNames.h"
 #include "kiosk/VideoDownloadManager.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "engine/engine.h"
-#include "engine/game_object.h"
-#include "engine/ui_canvas_group.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_canvas_group.h"
 
 namespace kiosk {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_canvas_group.h"
+#include "engine/ui/ui_canvas_group.h"
 
 namespace kiosk {
 namespace {

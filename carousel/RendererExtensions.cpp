@@ -3,9 +3,9 @@
 #include <array>
 #include <glm/glm.hpp>
 
-#include "engine/camera.h"
-#include "engine/rect_transform.h"
-#include "engine/ui_canvas.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_canvas.h"
 
 namespace kiosk {
 

@@ -5,12 +5,12 @@
 #include <glm/glm.hpp>
 
 #include "carousel/ShowUIWhenIsVisible.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/rect_transform.h"
+#include "engine/ui/camera.h"
+#include "engine/core/engine.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/testing/test_engine.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
+#include "engine/ui/transform.h"
+#include "engine/ui/ui_canvas.h"
 
 namespace kiosk {
 namespace {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "carousel/RendererExtensions.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/game_object.h"
+#include "engine/ui/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 
 namespace kiosk {
 

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class GameObject;

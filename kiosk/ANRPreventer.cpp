@@ -1,6 +1,6 @@
 #include "kiosk/ANRPreventer.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace kiosk {
 

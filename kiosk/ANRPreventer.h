@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace kiosk {
 

@@ -1,6 +1,6 @@
 #include "kiosk/BackendClient.h"
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace kiosk {
 

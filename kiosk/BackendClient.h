@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/http_client.h"
+#include "engine/net/http_client.h"
 #include "kiosk/BackendApi.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 // Lifetime and threading: a plain scene component; main thread only.
 #pragma once
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace kiosk {
 

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.h"
-#include "engine/game_object.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 
 namespace kiosk {
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.h"
-#include "engine/log.h"
+#include "engine/core/component.h"
+#include "engine/core/log.h"
 
 namespace kiosk {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/log.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 

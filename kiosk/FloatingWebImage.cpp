@@ -5,12 +5,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/engine.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_image.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/media/sprite.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_image.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 #include "kiosk/PlainHttp.h"

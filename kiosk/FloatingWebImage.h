@@ -21,8 +21,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/component.h"
-#include "engine/rect_transform.h"
+#include "engine/core/component.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 struct Sprite;

@@ -11,16 +11,16 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/engine.h"
-#include "engine/image_codec.h"
-#include "engine/rect_transform.h"
-#include "engine/sprite.h"
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/media/sprite.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "engine/texture.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_image.h"
+#include "engine/media/texture.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_image.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/engine.h"
-#include "engine/json_text.h"
-#include "engine/log.h"
+#include "engine/core/engine.h"
+#include "engine/platform/json_text.h"
+#include "engine/core/log.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/CrashLogHandler.h"

@@ -31,9 +31,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
-#include "engine/http_client.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/net/http_client.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/GameTypeList.h"
 

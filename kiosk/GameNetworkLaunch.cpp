@@ -3,12 +3,12 @@
 
 #include <regex>
 
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/host_activity.h"
-#include "engine/json_text.h"
-#include "engine/log.h"
-#include "engine/ui_text.h"
+#include "engine/media/audio.h"
+#include "engine/core/engine.h"
+#include "engine/platform/host_activity.h"
+#include "engine/platform/json_text.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"

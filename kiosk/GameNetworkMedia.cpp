@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "engine/engine.h"
-#include "engine/json_text.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
+#include "engine/core/engine.h"
+#include "engine/platform/json_text.h"
+#include "engine/core/log.h"
+#include "engine/media/sprite.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 #include "kiosk/MediaNames.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "engine/image_codec.h"
+#include "engine/media/image_codec.h"
 #include "engine/testing/log_capture.h"
-#include "engine/texture.h"
+#include "engine/media/texture.h"
 #include "kiosk/MediaNames.h"
 #include "kiosk/testing/session_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/fake_transport.h"
-#include "engine/host_activity.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/log.h"
-#include "engine/video_player.h"
+#include "engine/core/log.h"
+#include "engine/media/video_player.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VideoDownloadManager.h"
 

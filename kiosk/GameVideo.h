@@ -21,9 +21,9 @@
 
 #include <string>
 
-#include "engine/component.h"
-#include "engine/handle.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 class VideoPlayer;

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/testing/file_io.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/MediaNames.h"
 

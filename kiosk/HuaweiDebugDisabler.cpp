@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace kiosk {
 

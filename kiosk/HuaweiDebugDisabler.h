@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace kiosk {
 

@@ -12,10 +12,10 @@
 #include <span>
 #include <system_error>
 
-#include "engine/engine.h"
-#include "engine/image_codec.h"
-#include "engine/log.h"
-#include "engine/web_request.h"
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
+#include "engine/core/log.h"
+#include "engine/net/web_request.h"
 
 namespace kiosk {
 namespace {

@@ -32,9 +32,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/routine.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
+#include "engine/core/routine.h"
+#include "engine/media/sprite.h"
+#include "engine/media/texture.h"
 
 namespace kiosk {
 

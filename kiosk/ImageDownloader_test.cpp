@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/curl_transport.h"
-#include "engine/engine.h"
-#include "engine/image_codec.h"
+#include "engine/net/curl_transport.h"
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/temp_dir.h"

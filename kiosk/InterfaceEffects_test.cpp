@@ -2,11 +2,11 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/rect_transform.h"
+#include "engine/ui/camera.h"
+#include "engine/core/engine.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/testing/test_engine.h"
-#include "engine/transform.h"
+#include "engine/ui/transform.h"
 #include "kiosk/MatchCameraSize.h"
 #include "kiosk/ObjectShake.h"
 

@@ -5,12 +5,12 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/engine.h"
-#include "engine/json_text.h"
-#include "engine/log.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
-#include "engine/web_request.h"
+#include "engine/core/engine.h"
+#include "engine/platform/json_text.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
+#include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"

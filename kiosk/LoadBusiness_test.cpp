@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 
 namespace kiosk {

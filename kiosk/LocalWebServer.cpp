@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "kiosk/GameNetwork.h"
 
 namespace kiosk {

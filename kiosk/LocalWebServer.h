@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace kiosk {
 

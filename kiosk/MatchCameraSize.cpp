@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/rect_transform.h"
-#include "engine/transform.h"
+#include "engine/ui/camera.h"
+#include "engine/core/engine.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/transform.h"
 
 namespace kiosk {
 

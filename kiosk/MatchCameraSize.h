@@ -11,7 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class Camera;

@@ -2,7 +2,7 @@
 
 #include <malloc.h>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace kiosk {
 

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/engine.h"
-#include "engine/host_activity.h"
-#include "engine/json_text.h"
-#include "engine/log.h"
-#include "engine/ui_text.h"
-#include "engine/web_request.h"
+#include "engine/core/engine.h"
+#include "engine/platform/host_activity.h"
+#include "engine/platform/json_text.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui_text.h"
+#include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"

@@ -19,8 +19,8 @@
 
 #include <string>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 class GameObject;

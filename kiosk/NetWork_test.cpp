@@ -10,13 +10,13 @@
 #include <string>
 
 #include "engine/testing/file_io.h"
-#include "engine/engine.h"
-#include "engine/host_activity.h"
+#include "engine/core/engine.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_text.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 
 namespace kiosk {

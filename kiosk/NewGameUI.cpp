@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "engine/animation.h"
-#include "engine/game_object.h"
-#include "engine/ui_image.h"
+#include "engine/media/animation.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_image.h"
 
 namespace kiosk {
 namespace {

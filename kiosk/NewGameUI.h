@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/color.h"
-#include "engine/component.h"
+#include "engine/ui/color.h"
+#include "engine/core/component.h"
 #include "kiosk/GameSwitch.h"
 
 namespace kiosk {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/engine.h"
+#include "engine/media/animation.h"
+#include "engine/core/engine.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_image.h"
+#include "engine/ui/ui_image.h"
 
 namespace kiosk {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.h"
-#include "engine/transform.h"
+#include "engine/core/engine.h"
+#include "engine/ui/transform.h"
 
 namespace kiosk {
 

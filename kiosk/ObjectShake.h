@@ -10,7 +10,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace kiosk {
 

@@ -1,9 +1,9 @@
 #include "kiosk/OpenIE.h"
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/ui_text.h"
-#include "engine/web_view.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui_text.h"
+#include "engine/platform/web_view.h"
 #include "kiosk/GameNetwork.h"
 
 namespace kiosk {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_text.h"
-#include "engine/web_view.h"
+#include "engine/ui/ui_text.h"
+#include "engine/platform/web_view.h"
 #include "kiosk/GameNetwork.h"
 
 namespace kiosk {

@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/qr_code.h"
-#include "engine/texture.h"
-#include "engine/ui_raw_image.h"
-#include "engine/web_view.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/media/qr_code.h"
+#include "engine/media/texture.h"
+#include "engine/ui/ui_raw_image.h"
+#include "engine/platform/web_view.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/Deployment.h"

@@ -1,9 +1,9 @@
 #include "kiosk/QR2.h"
 
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/media/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GameVideo.h"
 

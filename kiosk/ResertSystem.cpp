@@ -4,11 +4,11 @@
 #include <memory>
 #include <utility>
 
-#include "engine/engine.h"
-#include "engine/game_object.h"
-#include "engine/sprite.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/media/sprite.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 #include "kiosk/PlainHttp.h"

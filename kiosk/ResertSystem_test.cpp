@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/image_codec.h"
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/test_engine.h"
-#include "engine/texture.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
+#include "engine/media/texture.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/host_activity.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/recording_host.h"
 
 #include <filesystem>
@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/image_codec.h"
+#include "engine/media/animation.h"
+#include "engine/media/audio.h"
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_button.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
-#include "engine/video_player.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
+#include "engine/media/video_player.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GameVideo.h"
 #include "kiosk/MediaNames.h"

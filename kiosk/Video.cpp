@@ -14,12 +14,12 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/engine.h"
-#include "engine/json_text.h"
-#include "engine/log.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
-#include "engine/video_player.h"
+#include "engine/core/engine.h"
+#include "engine/platform/json_text.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
+#include "engine/media/video_player.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"

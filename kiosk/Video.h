@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/handle.h"
-#include "engine/http_client.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/net/http_client.h"
+#include "engine/core/routine.h"
 
 namespace engine {
 class GameObject;

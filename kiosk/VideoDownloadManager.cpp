@@ -14,9 +14,9 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/web_request.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/MediaNames.h"
 

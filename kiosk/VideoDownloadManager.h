@@ -45,9 +45,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/handle.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/routine.h"
 
 namespace kiosk {
 

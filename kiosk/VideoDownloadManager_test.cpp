@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/testing/file_io.h"
-#include "engine/curl_transport.h"
-#include "engine/engine.h"
+#include "engine/net/curl_transport.h"
+#include "engine/core/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"

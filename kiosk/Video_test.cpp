@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "engine/testing/file_io.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/picture_fixtures.h"
 #include "engine/testing/png_writer.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_image.h"
-#include "engine/ui_text.h"
-#include "engine/video_player.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
+#include "engine/media/video_player.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/MediaNames.h"
 

@@ -7,7 +7,7 @@
 // the frame in which the quit was asked for.
 #pragma once
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace kiosk {
 

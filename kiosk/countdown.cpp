@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "engine/ui_image.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/media/sprite.h"
+#include "engine/ui/ui_image.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 #include "relays/JoystickInput.h"

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine::ui {
 class Image;

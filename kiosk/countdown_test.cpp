@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/image_codec.h"
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_image.h"
+#include "engine/ui/ui_image.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
 #include "relays/JoystickInput.h"

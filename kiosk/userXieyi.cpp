@@ -1,7 +1,7 @@
 #include "kiosk/userXieyi.h"
 
-#include "engine/engine.h"
-#include "engine/game_object.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 
 namespace kiosk {
 

@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/input_action.h"
-#include "engine/input_system.h"
+#include "engine/input/input_action.h"
+#include "engine/input/input_system.h"
 #include "engine/testing/test_engine.h"
 
 namespace kiosk {

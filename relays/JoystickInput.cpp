@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/engine.h"
+#include "engine/media/audio.h"
+#include "engine/core/engine.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ShowUserInfo.h"
 

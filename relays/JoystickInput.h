@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace engine {
 class AudioClip;

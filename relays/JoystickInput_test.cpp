@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/engine.h"
+#include "engine/media/audio.h"
+#include "engine/core/engine.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"
 

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "app/kiosk_app.h"
-#include "engine/curl_transport.h"
-#include "engine/engine.h"
-#include "engine/host_activity.h"
+#include "engine/net/curl_transport.h"
+#include "engine/core/engine.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/audio.h"
+#include "engine/media/audio.h"
 #include "kiosk/GameNetwork.h"
 #include "tests/kiosk_harness.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace engine::testing {
 

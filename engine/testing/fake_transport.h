@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/transport.h"
+#include "engine/net/transport.h"
 
 namespace engine::testing {
 

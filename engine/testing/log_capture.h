@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace engine::testing {
 

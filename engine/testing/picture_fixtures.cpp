@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "engine/image_codec.h"
+#include "engine/media/image_codec.h"
 
 namespace engine::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/texture.h"
+#include "engine/media/texture.h"
 
 namespace engine::testing {
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "engine/texture.h"
+#include "engine/media/texture.h"
 
 namespace engine::testing {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host_activity.h"
+#include "engine/platform/host_activity.h"
 
 namespace engine {
 class Engine;

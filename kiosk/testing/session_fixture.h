@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/host_activity.h"
+#include "engine/media/audio.h"
+#include "engine/core/engine.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
-#include "engine/ui_text.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/OpenIE.h"
 #include "kiosk/QR2.h"

@@ -1,3 +1,0 @@
-namespace app {
-int AppLinked() { return 1; }
-}  // namespace app

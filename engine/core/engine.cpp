@@ -1,0 +1,525 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <sstream>
+
+#include "engine/net/curl_transport.h"
+#include "engine/core/log.h"
+#include "engine/net/transport.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+// An exception escaping a component's notification is logged and the frame goes on, so one
+// faulty component cannot stop the kiosk.
+template <typename Fn>
+void Guarded(Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  }
+}
+// A stalled frame (a long disk write, a debugger) does not turn into one huge time step.
+constexpr double kMaxDeltaTime = 1.0 / 3.0;
+}  // namespace
+
+Engine* Engine::Current() { return g_current; }
+
+namespace {
+std::filesystem::path ChooseDataFolder(const std::filesystem::path& given) {
+  std::filesystem::path folder = given.empty() ? DefaultDataFolder() : given;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
+// The engine's own files (settings, generated machine id) live in a sub-folder: the kiosk
+// sweeps files that sit directly in the data folder and were not used for a week.
+std::filesystem::path EngineStateFolder(const std::filesystem::path& data_folder) {
+  std::filesystem::path folder = data_folder / "engine";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : main_thread_(std::this_thread::get_id()),
+      transport_(std::move(options.transport)),
+      workers_(2, options.run_worker_jobs_inline.value_or(false)),
+      app_(ChooseDataFolder(options.data_folder)),
+      settings_(std::make_unique<Settings>(EngineStateFolder(app_.DataFolder()))),
+      reachability_([this] { return clock_->Now(); }),
+      random_(options.random_seed ? Random(*options.random_seed) : Random()),
+      system_info_(options.system_info ? *options.system_info
+                                       : SystemInfo::Probe(EngineStateFolder(app_.DataFolder()))) {
+  assert(g_current == nullptr && "one engine per process");
+  g_current = this;
+  if (options.virtual_time) {
+    auto clock = std::make_unique<VirtualClock>();
+    virtual_clock_ = clock.get();
+    clock_ = std::move(clock);
+  } else {
+    clock_ = std::make_unique<RealClock>();
+  }
+  time_.target_frame_rate = options.target_frame_rate > 0 ? options.target_frame_rate : 30;
+  time_.unix_time = clock_->UnixTime();
+  last_frame_clock_ = clock_->Now();
+  active_scene_ = std::make_unique<Scene>("", -1);
+  kept_scene_ = std::make_unique<Scene>("KeptAcrossLoads", -1);
+  if (transport_ != nullptr) BindTransport();
+}
+
+Engine::~Engine() {
+  RunDestruction();
+  UnloadScene(*active_scene_);
+  active_scene_.reset();
+  UnloadScene(*kept_scene_);
+  kept_scene_.reset();
+  if (transport_ != nullptr) {
+    // A transport shared with others lives on; nothing of this engine may be called from it.
+    transport_->CancelAll();
+    transport_->SetMainThreadPoster(nullptr);
+  }
+  if (settings_->HasUnsavedChanges()) settings_->Save();
+  g_current = nullptr;
+}
+
+const std::shared_ptr<Transport>& Engine::transport() {
+  assert(IsMainThread());
+  if (transport_ == nullptr) {
+    transport_ = std::make_shared<CurlTransport>();
+    BindTransport();
+  }
+  return transport_;
+}
+
+void Engine::BindTransport() {
+  transport_->SetMainThreadPoster([this](Transport::Task task) { PostToMain(std::move(task)); });
+}
+
+void Engine::SetTargetFrameRate(int fps) { time_.target_frame_rate = fps > 0 ? fps : 30; }
+
+// --- frames ---
+
+void Engine::Step() {
+  if (virtual_clock_ != nullptr) virtual_clock_->AdvanceBy(1.0 / time_.target_frame_rate);
+  if (!pending_scene_.empty()) ApplySceneLoad();  // asked for between frames
+  const double now = clock_->Now();
+  const double delta = std::min(now - last_frame_clock_, kMaxDeltaTime);
+  last_frame_clock_ = now;
+  Frame(delta);
+}
+
+void Engine::RunFrames(int count) {
+  for (int i = 0; i < count && !quit_requested(); ++i) Step();
+}
+
+void Engine::Advance(double seconds) {
+  const double end = clock_->Now() + seconds;
+  // Stop within half a frame of the end so that rounding never adds a frame.
+  const double half_frame = 0.5 / time_.target_frame_rate;
+  while (clock_->Now() + half_frame < end && !quit_requested()) Step();
+}
+
+void Engine::RunRealTime(double max_seconds) {
+  const double start = clock_->Now();
+  double next = start;
+  while (!quit_requested() && (max_seconds <= 0 || clock_->Now() - start < max_seconds)) {
+    Step();
+    next += 1.0 / time_.target_frame_rate;
+    const double now = clock_->Now();
+    if (next < now) next = now;  // behind: do not try to catch up with a burst of frames
+    clock_->WaitUntil(next);
+  }
+}
+
+void Engine::Frame(double delta) {
+  in_frame_ = true;
+  ++time_.frame_count;
+  time_.unscaled_delta_time = delta;
+  time_.delta_time = delta * time_.time_scale;
+  time_.time += time_.delta_time;
+  time_.unscaled_time += delta;
+  time_.realtime_since_startup = clock_->Now();
+  time_.unix_time = clock_->UnixTime();
+  scheduler_.BeginFrame();
+
+  for (auto& hook : frame_start_hooks_) hook();
+  RunStartPhase();
+
+  while (time_.fixed_time + time_.fixed_delta_time <= time_.time + kTimeEpsilon) {
+    time_.fixed_time += time_.fixed_delta_time;
+    const double frame_delta = time_.delta_time;
+    time_.delta_time = time_.fixed_delta_time;
+    time_.in_fixed_step = true;
+    ForEachActive([](Component* c) { c->OnFixedStep(); });
+    scheduler_.RunFixedStepWaits();
+    time_.in_fixed_step = false;
+    time_.delta_time = frame_delta;
+  }
+
+  ForEachActive([](Component* c) { c->OnFrame(); });
+  scheduler_.RunDueCalls();
+  scheduler_.RunRoutineWaits();
+  main_queue_.Drain();
+  ForEachActive([](Component* c) { c->OnLateFrame(); });
+  scheduler_.RunEndOfFrameWaits();
+  for (auto& hook : frame_end_hooks_) hook();
+
+  RunDestruction();
+  in_frame_ = false;
+  if (!pending_scene_.empty()) ApplySceneLoad();
+}
+
+void Engine::RunStartPhase() {
+  const size_t count = live_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = live_[i];
+    if (c == nullptr || !c->created_ || c->started_ || c->destroy_pending_ ||
+        !c->IsActiveAndEnabled()) {
+      continue;
+    }
+    c->started_ = true;
+    Guarded([c] { c->OnFirstFrame(); });
+  }
+}
+
+template <typename Fn>
+void Engine::ForEachActive(Fn&& fn) {
+  // Components added during the pass join in the next frame.
+  const size_t count = live_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = live_[i];
+    if (c == nullptr || !c->started_ || c->destroy_pending_ || !c->IsActiveAndEnabled()) continue;
+    Guarded([&fn, c] { fn(c); });
+  }
+}
+
+void Engine::AddFrameHook(Hook hook, std::function<void()> fn) {
+  (hook == Hook::kFrameStart ? frame_start_hooks_ : frame_end_hooks_).push_back(std::move(fn));
+}
+
+// --- components ---
+
+void Engine::OnComponentAttached(Component* component) {
+  component->live_index_ = live_.size();
+  live_.push_back(component);
+}
+
+void Engine::OnComponentGone(Component* component) {
+  if (component->live_index_ < live_.size() && live_[component->live_index_] == component) {
+    live_[component->live_index_] = nullptr;
+    ++live_holes_;
+  }
+}
+
+void Engine::CreateComponent(Component* component) {
+  if (component->created_) return;
+  component->created_ = true;
+  component->OnCreate();
+  if (component->enabled_ && !component->enabled_notified_ &&
+      component->object_->active_in_hierarchy() && !component->destroy_pending_) {
+    component->enabled_notified_ = true;
+    component->OnEnable();
+  }
+}
+
+void Engine::ActivateComponent(Component* component) {
+  if (!component->created_) {
+    if (batch_depth_ > 0) {
+      batch_pending_.push_back(component->handle_);
+    } else {
+      CreateComponent(component);
+    }
+    return;
+  }
+  if (component->enabled_ && !component->enabled_notified_) {
+    component->enabled_notified_ = true;
+    component->OnEnable();
+  }
+}
+
+void Engine::DeactivateComponent(Component* component) {
+  if (component->created_ && component->enabled_notified_) {
+    component->enabled_notified_ = false;
+    component->OnDisable();
+  }
+  component->StopAllRoutines();
+}
+
+Engine::CreationBatch::CreationBatch(Engine& engine) : engine_(engine) { ++engine_.batch_depth_; }
+
+Engine::CreationBatch::~CreationBatch() {
+  if (--engine_.batch_depth_ > 0) return;
+  std::vector<HandleId> pending;
+  std::swap(pending, engine_.batch_pending_);
+  for (HandleId id : pending) {
+    Component* c = WeakRef<Component>(id).Get();
+    if (c != nullptr && !c->created_ && c->object_->active_in_hierarchy()) {
+      engine_.CreateComponent(c);
+    }
+  }
+}
+
+// --- objects ---
+
+GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* raw = object.get();
+  if (parent != nullptr) {
+    raw->parent_ = parent;
+    raw->scene_ = parent->scene_;
+    raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
+    raw->destroy_pending_ = parent->destroy_pending_;
+    parent->children_.push_back(std::move(object));
+  } else {
+    PlaceRoot(std::move(object), *active_scene_);
+  }
+  return raw;
+}
+
+void Engine::PlaceRoot(std::unique_ptr<GameObject> object, Scene& scene) {
+  object->scene_ = &scene;
+  object->parent_ = nullptr;
+  object->active_in_hierarchy_ = object->active_self_;
+  scene.roots_.push_back(std::move(object));
+}
+
+GameObject* Engine::Instantiate(const std::string& template_name, GameObject* parent) {
+  std::shared_ptr<Template> tmpl = resources_.Load<Template>(template_name);
+  if (tmpl == nullptr) {
+    Log::Error("no template named " + template_name);
+    return nullptr;
+  }
+  CreationBatch batch(*this);
+  GameObject* root = CreateObject(template_name, parent);
+  tmpl->build(*root);
+  return root;
+}
+
+void Engine::Destroy(GameObject* object) {
+  if (object == nullptr || object->destroy_pending_) return;
+  std::vector<GameObject*> stack{object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->destroy_pending_ = true;
+    for (auto& c : o->components_) c->destroy_pending_ = true;
+    for (auto& child : o->children_) stack.push_back(child.get());
+  }
+  destroy_objects_.push_back(object->handle_);
+}
+
+void Engine::Destroy(Component* component) {
+  if (component == nullptr || component->destroy_pending_) return;
+  component->destroy_pending_ = true;
+  destroy_components_.push_back(component->handle_);
+}
+
+void Engine::NotifyDestroyComponent(Component* component) {
+  component->destroy_pending_ = true;
+  if (component->enabled_notified_) {
+    component->enabled_notified_ = false;
+    component->OnDisable();
+  }
+  component->StopAllRoutines();
+  component->CancelInvoke();
+  if (component->created_) component->OnDestroyed();
+  component->StopAllRoutines();
+}
+
+void Engine::NotifyDestroyTree(GameObject* object) {
+  object->destroy_pending_ = true;
+  for (size_t i = 0; i < object->components_.size(); ++i) {
+    NotifyDestroyComponent(object->components_[i].get());
+  }
+  for (size_t i = 0; i < object->children_.size(); ++i) {
+    NotifyDestroyTree(object->children_[i].get());
+  }
+}
+
+void Engine::DestroyObjectNow(GameObject* object) {
+  NotifyDestroyTree(object);
+  std::unique_ptr<GameObject> doomed = object->DetachFromParent();
+  doomed.reset();
+}
+
+void Engine::RunDestruction() {
+  while (!destroy_objects_.empty() || !destroy_components_.empty()) {
+    std::vector<HandleId> components;
+    std::swap(components, destroy_components_);
+    for (HandleId id : components) {
+      Component* c = WeakRef<Component>(id).Get();
+      if (c == nullptr) continue;
+      NotifyDestroyComponent(c);
+      GameObject* owner = c->object_;
+      auto& list = owner->components_;
+      auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
+      if (it == list.end()) continue;
+      std::unique_ptr<Component> doomed = std::move(*it);
+      list.erase(it);
+      OnComponentGone(doomed.get());
+      doomed.reset();
+    }
+    std::vector<HandleId> objects;
+    std::swap(objects, destroy_objects_);
+    for (HandleId id : objects) {
+      if (GameObject* o = WeakRef<GameObject>(id).Get()) DestroyObjectNow(o);
+    }
+  }
+  if (live_holes_ > 64 && live_holes_ * 4 > live_.size()) {
+    std::erase(live_, nullptr);
+    for (size_t i = 0; i < live_.size(); ++i) live_[i]->live_index_ = i;
+    live_holes_ = 0;
+  }
+}
+
+void Engine::KeepAcrossLoads(GameObject* object) {
+  if (object == nullptr) return;
+  GameObject* root = object;
+  while (root->parent_ != nullptr) root = root->parent_;
+  if (root->scene_ == kept_scene_.get()) return;
+  std::unique_ptr<GameObject> moved = root->DetachFromParent();
+  moved->SetSceneOfTree(kept_scene_.get());
+  kept_scene_->roots_.push_back(std::move(moved));
+}
+
+GameObject* Engine::FindObject(const std::string& name) const {
+  for (const Scene* scene : {active_scene_.get(), kept_scene_.get()}) {
+    std::vector<GameObject*> stack;
+    for (auto it = scene->roots_.rbegin(); it != scene->roots_.rend(); ++it) {
+      stack.push_back(it->get());
+    }
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (!o->active_in_hierarchy_ || o->destroy_pending_) continue;
+      if (o->name_ == name) return o;
+      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) {
+        stack.push_back(it->get());
+      }
+    }
+  }
+  return nullptr;
+}
+
+// --- scenes ---
+
+void Engine::RegisterScene(const std::string& name, int build_index, SceneBuilder builder) {
+  for (auto& entry : scene_table_) {
+    if (entry.name == name) {
+      entry = {name, build_index, std::move(builder)};
+      return;
+    }
+  }
+  scene_table_.push_back({name, build_index, std::move(builder)});
+}
+
+bool Engine::HasScene(const std::string& name) const {
+  return std::any_of(scene_table_.begin(), scene_table_.end(),
+                     [&](const SceneEntry& e) { return e.name == name; });
+}
+
+void Engine::LoadScene(const std::string& name) {
+  if (!HasScene(name)) {
+    Log::Error("cannot load scene '" + name + "': no scene of that name");
+    return;
+  }
+  pending_scene_ = name;
+}
+
+void Engine::LoadScene(int build_index) {
+  for (const auto& entry : scene_table_) {
+    if (entry.build_index == build_index) {
+      pending_scene_ = entry.name;
+      return;
+    }
+  }
+  Log::Error("cannot load scene " + std::to_string(build_index) + ": no scene with that index");
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+  if (!HasScene(name)) {
+    Log::Error("cannot load scene '" + name + "': no scene of that name");
+    return;
+  }
+  pending_scene_ = name;
+  ApplySceneLoad();
+}
+
+void Engine::UnloadScene(Scene& scene) {
+  std::vector<WeakRef<GameObject>> roots;
+  for (const auto& root : scene.roots_) roots.push_back(root->GetWeakRef());
+  for (const auto& ref : roots) {
+    if (GameObject* root = ref.Get()) NotifyDestroyTree(root);
+  }
+  RunDestruction();
+  std::vector<std::unique_ptr<GameObject>> doomed;
+  std::swap(doomed, scene.roots_);
+  doomed.clear();
+}
+
+void Engine::ApplySceneLoad() {
+  const std::string name = std::exchange(pending_scene_, std::string());
+  auto it = std::find_if(scene_table_.begin(), scene_table_.end(),
+                         [&](const SceneEntry& e) { return e.name == name; });
+  if (it == scene_table_.end()) return;
+  const SceneEntry entry = *it;  // the builder may register scenes
+  UnloadScene(*active_scene_);
+  active_scene_ = std::make_unique<Scene>(entry.name, entry.build_index);
+  Log::Info("scene loaded: " + entry.name);
+  CreationBatch batch(*this);
+  entry.builder(*this);
+}
+
+// --- application ---
+
+void Engine::SetPaused(bool paused) {
+  paused_ = paused;
+  const size_t count = live_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = live_[i];
+    if (c != nullptr && c->created_ && !c->destroy_pending_ &&
+        c->object_->active_in_hierarchy()) {
+      c->OnAppPause(paused);
+    }
+  }
+}
+
+// --- dump ---
+
+namespace {
+void DumpObject(std::ostringstream& out, const GameObject& object, int depth) {
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << object.name();
+  if (!object.active_self()) {
+    out << " [inactive]";
+  } else if (!object.active_in_hierarchy()) {
+    out << " [inactive parent]";
+  }
+  out << '\n';
+  for (const auto& c : object.components()) {
+    out << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << '<' << c->TypeName() << '>';
+    if (!c->enabled()) out << " [disabled]";
+    const std::string fields = c->DescribeFields();
+    if (!fields.empty()) out << ' ' << fields;
+    out << '\n';
+  }
+  for (const auto& child : object.children()) DumpObject(out, *child, depth + 1);
+}
+}  // namespace
+
+std::string Engine::DumpScenes() const {
+  std::ostringstream out;
+  for (const Scene* scene : {active_scene_.get(), kept_scene_.get()}) {
+    out << "scene \"" << scene->name() << "\"\n";
+    for (const auto& root : scene->roots()) DumpObject(out, *root, 1);
+  }
+  return out.str();
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "engine/core/worker_pool.h"
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+WorkerPool::WorkerPool(int threads, bool run_inline)
+    : thread_count_(threads > 0 ? threads : 1), run_inline_(run_inline) {}
+
+WorkerPool::~WorkerPool() { Stop(); }
+
+void WorkerPool::Post(std::function<void()> job) {
+  if (run_inline_) {
+    job();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(job));
+    // Threads start on first use, so engines that never need them (most tests) have none.
+    if (threads_.empty()) {
+      for (int i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { Run(); });
+    }
+  }
+  wake_.notify_one();
+}
+
+void WorkerPool::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+}
+
+void WorkerPool::Run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    try {
+      job();
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  }
+}
+
+}  // namespace engine

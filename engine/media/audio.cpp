@@ -1,0 +1,80 @@
+#include "engine/media/audio.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/observable_journal.h"
+
+namespace engine {
+
+namespace {
+
+ObservableJournal<AudioPlay>& Journal() {
+  // Never destroyed, so a source torn down by a static destructor can still be stopped.
+  static auto* journal = new ObservableJournal<AudioPlay>(AudioJournal::kCapacity);
+  return *journal;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, double length_seconds)
+    : name_(std::move(name)), length_(std::max(0.0, length_seconds)) {}
+
+std::vector<AudioPlay> AudioJournal::Entries() { return Journal().Entries(); }
+void AudioJournal::Clear() { Journal().Clear(); }
+int AudioJournal::AddListener(std::function<void(const AudioPlay&)> listener) {
+  return Journal().AddListener(std::move(listener));
+}
+void AudioJournal::RemoveListener(int id) { Journal().RemoveListener(id); }
+void AudioJournal::Record(AudioPlay play) { Journal().Record(std::move(play)); }
+
+bool AudioSource::Start(const AudioClip& played, float volume_scale, bool one_shot) {
+  if (!IsActiveAndEnabled()) {
+    Log::Warning(fmt::format("AudioSource on {} cannot play {} while disabled or inactive",
+                             ObjectName(), played.name()));
+    return false;
+  }
+  const FrameTime& time = GetEngine().time();
+  AudioJournal::Record({ObjectName(), played.name(), time.frame_count, time.time,
+                        volume * volume_scale, mute, one_shot});
+  return true;
+}
+
+void AudioSource::Play() {
+  if (!clip) {
+    Log::Warning("AudioSource on " + ObjectName() + " has no clip to play");
+    return;
+  }
+  if (Start(*clip, 1.0f, false)) clip_end_ = GetEngine().time().time + clip->length();
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> one_shot, float volume_scale) {
+  if (!one_shot) {
+    Log::Warning("AudioSource on " + ObjectName() + " was asked to play a missing clip");
+    return;
+  }
+  if (Start(*one_shot, volume_scale, true)) {
+    one_shots_end_ = std::max(one_shots_end_, GetEngine().time().time + one_shot->length());
+  }
+}
+
+void AudioSource::Stop() {
+  clip_end_ = 0.0;
+  one_shots_end_ = 0.0;
+}
+
+bool AudioSource::isPlaying() const {
+  if (GetGameObject() == nullptr) return false;
+  return GetEngine().time().time + kTimeEpsilon < std::max(clip_end_, one_shots_end_);
+}
+
+std::string AudioSource::DescribeFields() const {
+  return fmt::format("clip={} volume={:.3g} mute={} playing={}",
+                     clip ? "\"" + clip->name() + "\"" : std::string("none"), volume, mute,
+                     isPlaying());
+}
+
+}  // namespace engine

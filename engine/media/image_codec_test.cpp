@@ -1,0 +1,133 @@
+#include "engine/media/image_codec.h"
+
+#include "engine/testing/picture_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+using testing::EncodeJpeg;
+using testing::JpegClaiming;
+using testing::NoisyTexture;
+using testing::PngClaiming;
+using testing::Truncated;
+
+
+Bytes Noise(Bytes prefix, size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  while (prefix.size() < size) prefix.push_back(static_cast<uint8_t>(random()));
+  return prefix;
+}
+
+TEST(ImageCodec, PngRoundTripKeepsEveryPixel) {
+  const Texture original = NoisyTexture(37, 19, 1);
+  const Bytes png = EncodePng(original);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(DetectPictureFormat(png), PictureFormat::kPng);
+
+  DecodeResult result = DecodePicture(png);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.texture->width(), 37);
+  EXPECT_EQ(result.texture->height(), 19);
+  EXPECT_EQ(result.texture->pixels(), original.pixels());
+}
+
+TEST(ImageCodec, EncodePngRefusesAnEmptyTexture) { EXPECT_TRUE(EncodePng(Texture()).empty()); }
+
+TEST(ImageCodec, JpegDecodesToOpaqueRgba) {
+  // Left half red, right half blue: survives lossy compression well enough to check.
+  Texture source(32, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x)
+      source.SetPixel(x, y, x < 16 ? Rgba8{255, 0, 0, 255} : Rgba8{0, 0, 255, 255});
+  }
+  const Bytes jpeg = EncodeJpeg(source);
+  ASSERT_FALSE(jpeg.empty());
+
+  DecodeResult result = DecodePicture(jpeg);
+  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_EQ(result.texture->width(), 32);
+  ASSERT_EQ(result.texture->height(), 16);
+  const Rgba8 left = result.texture->GetPixel(2, 8);
+  const Rgba8 right = result.texture->GetPixel(29, 8);
+  EXPECT_GT(left.r, 200);
+  EXPECT_LT(left.b, 60);
+  EXPECT_GT(right.b, 200);
+  EXPECT_LT(right.r, 60);
+  EXPECT_EQ(left.a, 255);
+}
+
+TEST(ImageCodec, JpegConvertedToPngReadsBack) {
+  // The picture cache stores every download as PNG, whatever the source format.
+  const Texture source = NoisyTexture(24, 24, 2);
+  DecodeResult from_jpeg = DecodePicture(EncodeJpeg(source));
+  ASSERT_TRUE(from_jpeg.ok()) << from_jpeg.error;
+  DecodeResult from_png = DecodePicture(EncodePng(*from_jpeg.texture));
+  ASSERT_TRUE(from_png.ok()) << from_png.error;
+  EXPECT_EQ(from_png.texture->pixels(), from_jpeg.texture->pixels());
+}
+
+struct HostileCase {
+  const char* name;
+  Bytes bytes;
+  DecodeLimits limits;
+  // Part of the error text; "limit" shows the size was refused before any pixels were allocated.
+  const char* error_part = "";
+};
+
+TEST(ImageCodec, HostileInputIsAnErrorWithoutCrashOrHugeAllocation) {
+  const Texture noisy = NoisyTexture(64, 64, 3);
+  const Bytes png = EncodePng(noisy);
+  const Bytes jpeg = EncodeJpeg(noisy);
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(jpeg.empty());
+  const Bytes png_magic(png.begin(), png.begin() + 8);
+  const Bytes jpeg_magic = {0xff, 0xd8, 0xff};
+  DecodeLimits tiny;
+  tiny.max_width = 32;
+  tiny.max_height = 32;
+  DecodeLimits few_bytes;
+  few_bytes.max_pixel_bytes = 64 * 64 * 4 - 1;
+
+  const HostileCase cases[] = {
+      {"empty", {}, {}},
+      {"random bytes", Noise({}, 4096, 4), {}},
+      {"PNG signature then noise", Noise(png_magic, 4096, 5), {}},
+      {"JPEG marker then noise", Noise(jpeg_magic, 4096, 6), {}},
+      {"PNG cut in its picture data", Truncated(png, 0.6), {}},
+      {"PNG cut inside its header", Truncated(png, 0.01), {}},
+      {"PNG without its end chunk", Bytes(png.begin(), png.end() - 12), {}},
+      {"JPEG cut in its picture data", Truncated(jpeg, 0.6), {}},
+      {"JPEG cut inside its header", Truncated(jpeg, 0.05), {}},
+      {"PNG claiming 100000 x 100000", PngClaiming(100000, 100000), {}, "limit"},
+      {"PNG claiming 8192 x 8192 (over the byte limit)", PngClaiming(8192, 8192), {}, "limit"},
+      {"PNG claiming 0 x 0", PngClaiming(0, 0), {}},
+      {"JPEG claiming 65000 x 65000", JpegClaiming(65000, 65000), {}, "limit"},
+      {"JPEG claiming 8000 x 8000 (over the byte limit)", JpegClaiming(8000, 8000), {}, "limit"},
+      {"PNG over the caller's side limit", png, tiny, "limit"},
+      {"JPEG over the caller's side limit", jpeg, tiny, "limit"},
+      {"PNG over the caller's byte limit", png, few_bytes, "limit"},
+      {"JPEG over the caller's byte limit", jpeg, few_bytes, "limit"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodeResult result = DecodePicture(c.bytes, c.limits);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_NE(result.error.find(c.error_part), std::string::npos) << result.error;
+  }
+  // The untouched inputs decode, so the failures above come from the damage alone.
+  EXPECT_TRUE(DecodePicture(png).ok());
+  EXPECT_TRUE(DecodePicture(jpeg).ok());
+}
+
+}  // namespace
+}  // namespace engine

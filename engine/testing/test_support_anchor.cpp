@@ -1,3 +1,0 @@
-namespace engine::testing {
-int TestSupportLinked() { return 1; }
-}  // namespace engine::testing

@@ -1,0 +1,149 @@
+#include "engine/ui/ui_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <fmt/format.h>
+#include <limits>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine::ui {
+namespace {
+
+// The share of the free space that goes before the block: 0, 0.5 or 1, counted from the left
+// for x and from the top for y.
+float AlignmentShare(TextAnchor anchor, int axis) {
+  const int index = static_cast<int>(anchor);
+  const int step = axis == 0 ? index % 3 : index / 3;
+  return static_cast<float>(step) * 0.5f;
+}
+
+struct LaidOutChild {
+  RectTransform* rect;
+  const LayoutElement* element;  // may be null
+};
+
+std::vector<LaidOutChild> LayoutChildren(const GameObject& group) {
+  std::vector<LaidOutChild> out;
+  for (const auto& child : group.children()) {
+    if (!child->active_self() || child->IsDestroyPending()) continue;
+    auto* rect = child->GetComponent<RectTransform>();
+    if (rect == nullptr) continue;
+    const auto* element = child->GetComponent<LayoutElement>();
+    if (element != nullptr && !element->enabled()) element = nullptr;
+    if (element != nullptr && element->ignoreLayout) continue;
+    out.push_back({rect, element});
+  }
+  return out;
+}
+
+}  // namespace
+
+void HorizontalOrVerticalLayoutGroup::SetLayoutHorizontal() { LayoutAxis(0); }
+void HorizontalOrVerticalLayoutGroup::SetLayoutVertical() { LayoutAxis(1); }
+
+void HorizontalOrVerticalLayoutGroup::LayoutAxis(int axis) {
+  const auto* own = GetComponent<RectTransform>();
+  if (own == nullptr) return;
+  const Rect bounds = own->rect();
+  const float extent = axis == 0 ? bounds.width : bounds.height;
+  const float pad_start = axis == 0 ? padding.left : padding.top;
+  const float pad_end = axis == 0 ? padding.right : padding.bottom;
+  const float inner = extent - pad_start - pad_end;
+  const bool controls = axis == 0 ? childControlWidth : childControlHeight;
+  const bool along = (axis == 1) == vertical_;
+  const float share = AlignmentShare(childAlignment, axis);
+
+  std::vector<LaidOutChild> children = LayoutChildren(*GetGameObject());
+  // Sizes first, with the anchors pinned to the group's upper-left corner on this axis.
+  std::vector<float> sizes;
+  sizes.reserve(children.size());
+  for (const LaidOutChild& c : children) {
+    float size = c.rect->Size()[axis];
+    if (controls && c.element != nullptr) {
+      const float preferred = axis == 0 ? c.element->preferredWidth : c.element->preferredHeight;
+      if (preferred >= 0) size = preferred;
+    }
+    c.rect->anchorMin[axis] = c.rect->anchorMax[axis] = axis == 0 ? 0.0f : 1.0f;
+    c.rect->sizeDelta[axis] = size;
+    sizes.push_back(size);
+  }
+
+  float position = pad_start;
+  if (along && !children.empty()) {
+    float total = spacing * static_cast<float>(children.size() - 1);
+    for (float size : sizes) total += size;
+    position += (inner - total) * share;
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    RectTransform& rect = *children[i].rect;
+    const float size = sizes[i];
+    // Distance of the child's leading edge from the group's left (x) or top (y) edge.
+    const float edge = along ? position : pad_start + (inner - size) * share;
+    if (axis == 0) {
+      rect.anchoredPosition.x = edge + rect.pivot.x * size;
+    } else {
+      rect.anchoredPosition.y = -edge - (1.0f - rect.pivot.y) * size;
+    }
+    position += size + spacing;
+  }
+}
+
+std::string HorizontalOrVerticalLayoutGroup::DescribeFields() const {
+  return fmt::format("spacing={:g} padding=({:g}, {:g}, {:g}, {:g})", spacing, padding.left,
+                     padding.right, padding.top, padding.bottom);
+}
+
+RectTransform* ScrollRect::ViewRect() const {
+  return viewport != nullptr ? viewport : GetComponent<RectTransform>();
+}
+
+namespace {
+
+// The content's bounds in the view's own space.
+Rect ContentInView(const RectTransform& view, const RectTransform& content) {
+  std::array<glm::vec3, 4> corners;
+  content.GetWorldCorners(corners);
+  glm::vec2 lo(std::numeric_limits<float>::max());
+  glm::vec2 hi(std::numeric_limits<float>::lowest());
+  for (const glm::vec3& corner : corners) {
+    const glm::vec2 p(view.InverseTransformPoint(corner));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+}  // namespace
+
+glm::vec2 ScrollRect::NormalizedPosition() const {
+  const RectTransform* view = ViewRect();
+  if (content == nullptr || view == nullptr) return {0, 0};
+  const Rect v = view->rect();
+  const Rect c = ContentInView(*view, *content);
+  const glm::vec2 hidden(c.width - v.width, c.height - v.height);
+  return {hidden.x > 0 ? (v.x - c.x) / hidden.x : 0.0f, hidden.y > 0 ? (v.y - c.y) / hidden.y : 0.0f};
+}
+
+void ScrollRect::SetNormalizedPosition(const glm::vec2& position) {
+  const RectTransform* view = ViewRect();
+  if (content == nullptr || view == nullptr) return;
+  const Rect v = view->rect();
+  const Rect c = ContentInView(*view, *content);
+  const glm::vec2 hidden(c.width - v.width, c.height - v.height);
+  glm::vec2 shift(0, 0);
+  if (hidden.x > 0) shift.x = (v.x - position.x * hidden.x) - c.x;
+  if (hidden.y > 0) shift.y = (v.y - position.y * hidden.y) - c.y;
+  const glm::vec3 pivot_in_view = view->InverseTransformPoint(content->Position());
+  content->SetPosition(view->TransformPoint(pivot_in_view + glm::vec3(shift, 0.0f)));
+}
+
+std::string ScrollRect::DescribeFields() const {
+  const glm::vec2 p = NormalizedPosition();
+  return fmt::format("horizontal={} vertical={} normalizedPosition=({:g}, {:g})",
+                     horizontal ? "true" : "false", vertical ? "true" : "false", p.x, p.y);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,120 @@
+// Layout groups: a row or a column of the active children of a rectangle, with spacing,
+// padding and an alignment; a layout element lets one child leave the row or ask for a size.
+//
+//   auto* row = strip->AddComponent<engine::ui::HorizontalLayoutGroup>();
+//   row->spacing = 100;
+//   row->padding = {10, 10, 0, 0};                 // left, right, top, bottom
+//   row->childAlignment = engine::ui::TextAnchor::kMiddleCenter;
+//   tile->AddComponent<engine::ui::LayoutElement>()->preferredWidth = 240;
+//   row->ForceRebuild();                           // or wait for the end of the frame
+//
+// Children are laid out in sibling order, first child at the left (rows) or the top (columns).
+// A child takes part when its own active flag is set, it has a RectTransform and no enabled
+// LayoutElement with `ignoreLayout`. The group pins each such child's anchors to the upper left
+// of the group's rectangle and writes its anchored position; it changes a child's size only
+// along the axes it controls (`childControlWidth` / `childControlHeight`), to the child's
+// preferred size. The block of children is aligned inside the padded rectangle.
+//
+// Lifetime and threading: components, main thread only. An enabled group on an active object
+// lays out again in its late-frame step every frame; ForceRebuild does it at once.
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+
+namespace engine {
+class RectTransform;
+}  // namespace engine
+
+namespace engine::ui {
+
+enum class TextAnchor {
+  kUpperLeft, kUpperCenter, kUpperRight,
+  kMiddleLeft, kMiddleCenter, kMiddleRight,
+  kLowerLeft, kLowerCenter, kLowerRight,
+};
+
+struct RectOffset {
+  float left = 0;
+  float right = 0;
+  float top = 0;
+  float bottom = 0;
+};
+
+class LayoutElement : public Component {
+ public:
+  bool ignoreLayout = false;
+  float preferredWidth = -1;   // < 0: the child's current width
+  float preferredHeight = -1;  // < 0: the child's current height
+};
+
+class HorizontalOrVerticalLayoutGroup : public Component {
+ public:
+  float spacing = 0;
+  RectOffset padding;
+  TextAnchor childAlignment = TextAnchor::kUpperLeft;
+  bool childControlWidth = false;
+  bool childControlHeight = false;
+
+  // Places the children along x (sizes first when controlled), then along y.
+  void SetLayoutHorizontal();
+  void SetLayoutVertical();
+  void ForceRebuild() {
+    SetLayoutHorizontal();
+    SetLayoutVertical();
+  }
+
+  void OnLateFrame() override { ForceRebuild(); }
+  std::string DescribeFields() const override;
+
+ protected:
+  explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
+
+ private:
+  // Lays out one axis (0: x, 1: y).
+  void LayoutAxis(int axis);
+
+  bool vertical_;
+};
+
+class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+ public:
+  HorizontalLayoutGroup() : HorizontalOrVerticalLayoutGroup(false) {}
+};
+
+class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+ public:
+  VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(true) {}
+};
+
+// A view onto a larger content rectangle. The normalized position is (0, 0) with the content's
+// lower-left corner in the viewport's lower-left corner and (1, 1) with the upper-right corners
+// together; along an axis where the content is no larger than the viewport it reads 0.
+//
+//   auto* scroll = view->AddComponent<engine::ui::ScrollRect>();
+//   scroll->content = strip_rect;
+//   scroll->viewport = viewport_rect;           // null: the scroll view's own rectangle
+//   scroll->SetNormalizedPosition({0.5f, 0});
+class ScrollRect : public Component {
+ public:
+  RectTransform* content = nullptr;
+  RectTransform* viewport = nullptr;
+  bool horizontal = true;
+  bool vertical = true;
+
+  glm::vec2 NormalizedPosition() const;
+  // Moves the content; axes that cannot scroll stay where they are.
+  void SetNormalizedPosition(const glm::vec2& position);
+  float HorizontalNormalizedPosition() const { return NormalizedPosition().x; }
+  float VerticalNormalizedPosition() const { return NormalizedPosition().y; }
+
+  std::string DescribeFields() const override;
+
+ private:
+  RectTransform* ViewRect() const;
+};
+
+}  // namespace engine::ui

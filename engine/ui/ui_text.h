@@ -1,0 +1,24 @@
+// Text widget: one text with its colour and font size.
+//
+//   auto* nickname = object->AddComponent<engine::ui::Text>();
+//   nickname->text = "玩家";
+//   nickname->fontSize = 24;
+//
+// Lifetime and threading: a component, main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/ui/ui_graphic.h"
+
+namespace engine::ui {
+
+class Text : public Graphic {
+ public:
+  std::string text;
+  int fontSize = 14;
+
+  std::string DescribeFields() const override;
+};
+
+}  // namespace engine::ui

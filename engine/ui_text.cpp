@@ -1,9 +1,0 @@
-#include "engine/ui_text.h"
-
-namespace engine::ui {
-
-std::string Text::DescribeFields() const {
-  return "text=" + Quoted(text) + " fontSize=" + std::to_string(fontSize) + " " + DescribeGraphic();
-}
-
-}  // namespace engine::ui

@@ -1,0 +1,22 @@
+// The loading screen ("welcome"): registration and the version check; its main content is the
+// agreement.
+#include "kiosk/NetWork.h"
+#include "kiosk/userXieyi.h"
+#include "engine/ui/ui_text.h"
+#include "scenes/ScenePieces.h"
+
+namespace scenes {
+
+void BuildLoading(engine::Engine& engine) {
+  engine::GameObject* object = engine.CreateObject("NetWork");
+  auto* screen = object->AddComponent<kiosk::NetWork>();
+  screen->timeText = engine.CreateObject("timeText", object)->AddComponent<engine::ui::Text>();
+  screen->_CoreObject = engine.CreateObject("CoreObject", object);
+  screen->_CoreObject->SetActive(false);
+  engine::GameObject* agreement = engine.CreateObject("userXieyi", screen->_CoreObject);
+  auto* gate = agreement->AddComponent<kiosk::userXieyi>();
+  gate->myObject = engine.CreateObject("AgreementPanel", agreement);
+  gate->myObject->SetActive(false);
+}
+
+}  // namespace scenes

@@ -1,0 +1,37 @@
+// "Main": the idle screen with the advertising videos, the payment code and the post-session
+// countdown.
+#include "kiosk/QR.h"
+#include "kiosk/ResertSystem.h"
+#include "kiosk/Video.h"
+#include "engine/media/video_player.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
+#include "scenes/ScenePieces.h"
+
+namespace scenes {
+
+using engine::Engine;
+using engine::GameObject;
+
+void BuildMain(Engine& engine) {
+  AddPaymentScreen<kiosk::QR>(engine, "QR");
+
+  GameObject* attract = engine.CreateObject("Video");
+  auto* player = attract->AddComponent<engine::VideoPlayer>();
+  auto* video = attract->AddComponent<kiosk::Video>();
+  video->_mediaPlayer = player;
+  video->background = engine.CreateObject("background", attract)->AddComponent<engine::ui::Image>();
+  video->deviceidText = engine.CreateObject("deviceid", attract)->AddComponent<engine::ui::Text>();
+  video->LoadVideoInfo = engine.CreateObject("LoadVideoInfo", attract);
+  video->LoadVideoInfo->SetActive(false);
+
+  GameObject* post = engine.CreateObject("ResertSystem");
+  auto* screen = post->AddComponent<kiosk::ResertSystem>();
+  screen->objCode = {engine.CreateObject("LocalPayCode", post), engine.CreateObject("QueueAdvert", post)};
+  screen->timeText = engine.CreateObject("timeText", post)->AddComponent<engine::ui::Text>();
+  screen->timeText2 = engine.CreateObject("timeText2", post)->AddComponent<engine::ui::Text>();
+  screen->timeText3 = engine.CreateObject("timeText3", post)->AddComponent<engine::ui::Text>();
+  screen->targetImage = engine.CreateObject("targetImage", post)->AddComponent<engine::ui::Image>();
+}
+
+}  // namespace scenes

@@ -1,0 +1,56 @@
+#include "scenes/ScenePieces.h"
+
+#include "kiosk/BackgroundServiceOptimizer.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/HuaweiDebugDisabler.h"
+#include "kiosk/LocalWebServer.h"
+#include "kiosk/OpenIE.h"
+#include "engine/media/audio.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
+
+namespace scenes {
+
+using engine::Engine;
+using engine::GameObject;
+
+engine::ui::RawImage* AddCode(Engine& engine, GameObject* parent, const char* name) {
+  GameObject* object = engine.CreateObject(name, parent);
+  object->SetActive(false);  // shown once the code is drawn
+  return object->AddComponent<engine::ui::RawImage>();
+}
+
+// The objects every first scene makes: the session object, and the loopback server that
+// other software on the device may ask at any time; both are kept across scene loads.
+void AddSessionObject(Engine& engine) {
+  engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
+  GameObject* server = engine.CreateObject("LocalWebServer");
+  server->AddComponent<kiosk::LocalWebServer>();
+  engine.KeepAcrossLoads(server);
+  GameObject* services = engine.CreateObject("AppServices");
+  services->AddComponent<kiosk::HuaweiDebugDisabler>();
+  services->AddComponent<kiosk::BackgroundServiceOptimizer>();
+}
+
+void AddQueuePanelHolder(Engine& engine) {
+  GameObject* object = engine.CreateObject("OpenIE");
+  auto* holder = object->AddComponent<kiosk::OpenIE>();
+  holder->showPaidui = engine.CreateObject("showPaidui", object);
+  holder->showPaidui->SetActive(false);
+  holder->ShowPaiduiMsgUI =
+      engine.CreateObject("ShowPaiduiMsgUI", holder->showPaidui)->AddComponent<engine::ui::Text>();
+  holder->myIE = engine.CreateObject("myIE", object)->AddComponent<engine::ui::Text>();
+  holder->deviceidText = engine.CreateObject("deviceid", object)->AddComponent<engine::ui::Text>();
+}
+
+void RegisterResources(Engine& engine) {
+  engine::Resources& res = engine.resources();
+  for (const char* clip : {"gameover0", "gameover1", "paystart", "start", "close", "select"}) {
+    res.Add<engine::AudioClip>(clip, std::make_shared<engine::AudioClip>(clip, 1.5));
+  }
+  res.Add<engine::Template>("Background", std::make_shared<engine::Template>([](GameObject& root) {
+    root.AddComponent<engine::ui::Image>();
+  }));
+}
+
+}  // namespace scenes

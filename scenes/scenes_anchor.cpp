@@ -1,3 +1,0 @@
-namespace scenes {
-int ScenesLinked() { return 1; }
-}  // namespace scenes

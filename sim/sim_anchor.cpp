@@ -1,3 +1,0 @@
-namespace sim {
-int SimLinked() { return 1; }
-}  // namespace sim
