@@ -12,8 +12,9 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libqrencode-dev libssl-dev
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libasio-dev libconcurrentqueue-dev libglm-dev libfmt-dev libcli11-dev
-  libavformat-dev libavcodec-dev libavutil-dev libcpp-httplib-dev
-  zbar-tools nginx-light curl
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libcpp-httplib-dev
+  libre2-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-wqy-microhei
+  zbar-tools nginx-light curl xvfb xdotool
 )
 
 missing=()
