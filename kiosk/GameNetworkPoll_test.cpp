@@ -54,6 +54,8 @@ TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
       FakeResponse::Ok("{\"code\":0,\"result\":"),         // cut off
       FakeResponse::Never(),                                // beyond the 4 s timeout
       FakeResponse::Error(TransportOutcome::kConnectionError),
+      FakeResponse::Ok("{\"code\":0,\"result\":{\"nickname\":" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}}"),   // nested far too deep
       FakeResponse::Status(500, "{\"code\":1}").After(0.2),  // a finished 500 counts
   };
   engine::testing::LogCapture log;

@@ -297,6 +297,8 @@ TEST_F(GameNetworkTest, MalformedCatalogueAnswersAreFailuresNotCrashes) {
       "[{\"id\":null}]",                          // a null where a value is read
       "[{\"id\":[1,2]}, 5, \"x\", true, null]",   // wrong types
       deep,                                       // deep nesting
+      "[{\"id\":" + deep + "}]",                     // deep nesting read as a value
+      "[{\"videopath\":" + deep + "}]",              // ... in the first element's keys
       huge,                                       // a huge array of empty objects
       "\xff\xfe[{\"id\":\"\xc3\x28\"}]",          // not UTF-8
   };

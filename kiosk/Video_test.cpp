@@ -333,6 +333,8 @@ TEST_F(VideoTest, AnswersThatStartNothing) {
       {"blank", "  ", 0},
       {"not JSON", "<html>busy</html>", 0},
       {"not a list", R"({"videopath":"x"})", 0},
+      {"nested far too deep", "[{\"videopath\":" + std::string(100000, '[') + std::string(100000, ']') +
+                                  ",\"adpath\":\"p\"}]", 0},
       {"element without adpath", R"([{"videopath":"a","adpath":"p"},{"videopath":"b"},{"videopath":"c","adpath":"p"}])", 2},
   };
   for (const Case& c : cases) {
