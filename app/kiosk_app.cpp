@@ -15,7 +15,7 @@
 #include "app/demo.h"
 #include "app/desktop_host.h"
 #include "engine/platform/host_activity.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "kiosk/Deployment.h"
@@ -82,6 +82,7 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   }
   engine::EngineOptions options;
   options.virtual_time = false;
+  options.services = engine::MakePlatformServices;
   options.data_folder = config.data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
   using Clock = std::chrono::steady_clock;

@@ -12,7 +12,7 @@
 #include <span>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"

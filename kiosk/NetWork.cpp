@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"

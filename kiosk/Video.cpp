@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_image.h"

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"

@@ -18,7 +18,7 @@
 
 #include "app/kiosk_app.h"
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
