@@ -46,7 +46,9 @@ int64_t GameNetwork::GetNowTime() {
 }
 
 void GameNetwork::StartGetRemoteServerGameuserinfo() {
-  (void)StartRoutine(GetRemoteServerGameuserinfo(), "GetRemoteServerGameuserinfo");
+  // Each processed catalogue answer comes here; one chain already asks every second.
+  if (IsRunning(poll_chain_)) return;
+  poll_chain_ = StartRoutine(GetRemoteServerGameuserinfo(), "GetRemoteServerGameuserinfo");
 }
 
 engine::Routine GameNetwork::GetRemoteServerGameuserinfo() {
@@ -194,8 +196,9 @@ void GameNetwork::SendMsgToWX(int type, const std::string& name, int attempt) {
                        [this, type, name](engine::HttpRequestState state, std::string body) {
                          if (state == engine::HttpRequestState::kFinished) {
                            engine::Log::Info("sendTemplate = " + body);
+                           notice_wait_.Reset();
                          } else {
-                           SendMsgToWX(type, name);
+                           RetrySendMsgToWX(type, name);
                          }
                        });
   } catch (const std::exception& e) {
@@ -205,6 +208,17 @@ void GameNetwork::SendMsgToWX(int type, const std::string& name, int attempt) {
       engine::Log::Error(std::string("SendMsgToWX gave up: ") + e.what());
     }
   }
+}
+
+void GameNetwork::RetrySendMsgToWX(int type, const std::string& name) {
+  pending_notices_[type] = name;
+  if (!IsInvoking("SendPendingNotices")) Invoke("SendPendingNotices", notice_wait_.Next());
+}
+
+void GameNetwork::SendPendingNotices() {
+  std::map<int, std::string> notices;
+  notices.swap(pending_notices_);
+  for (const auto& [type, name] : notices) SendMsgToWX(type, name);
 }
 
 std::string GameNetwork::ShowSurplusTime(int64_t T) {
