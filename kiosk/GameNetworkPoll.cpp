@@ -13,6 +13,7 @@
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ShowUserInfo.h"
+#include "kiosk/StringHelpers.h"
 #include "relays/JoystickInput.h"
 
 namespace kiosk {
@@ -26,13 +27,6 @@ std::optional<int> ParseInt32(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Notices whose request cannot even be built or sent are started over a few times only, so a
@@ -134,7 +128,7 @@ void GameNetwork::SetUserinfo(const nlohmann::json& answer) {
     }
     openid = engine::JsonText(result, "openid");
     endTime = ParseInt32(engine::JsonText(result, "endTime")).value_or(0);
-    if (EqualsIgnoringCase(engine::JsonText(result, "isKill"), "true")) {
+    if (text::EqualsIgnoringCase(engine::JsonText(result, "isKill"), "true")) {
       try {
         sendUrlMessag(backend_api::SetKillUrl(serverUrl, GetMacAddress()),
                       backend_api::BackendRequest::SetKill, *this);

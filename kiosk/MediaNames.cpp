@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "kiosk/GetMD5.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk::media_names {
 namespace {
 
-bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using text::AsciiLower;
+using text::IsAsciiAlnum;
 
 bool BytesAre(std::span<const std::uint8_t> bytes, std::size_t offset, const char (&text)[5]) {
   return std::memcmp(bytes.data() + offset, text, 4) == 0;

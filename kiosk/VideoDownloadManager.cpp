@@ -16,6 +16,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "kiosk/StringHelpers.h"
 #include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/MediaNames.h"
@@ -40,14 +41,13 @@ struct ChainedChunk {
 };
 
 // "Content-Length" as a whole number; -1 when absent, blank or not a non-negative integer.
-int64_t ParseContentLength(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return -1;
-  size_t end = text.find_last_not_of(" \t") + 1;
-  if (text[begin] == '+') ++begin;
+int64_t ParseContentLength(const std::string& field) {
+  std::string_view digits = text::TrimBlanks(field);
+  if (digits.empty()) return -1;
+  if (digits.front() == '+') digits.remove_prefix(1);
   int64_t value = -1;
-  const char* first = text.data() + begin;
-  const char* last = text.data() + end;
+  const char* first = digits.data();
+  const char* last = digits.data() + digits.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || ptr != last || value < 0) return -1;
   return value;
