@@ -25,6 +25,7 @@
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/ImageDownloader.h"
+#include "kiosk/MediaNames.h"
 #include "kiosk/VideoDownloadManager.h"
 
 namespace kiosk {
@@ -211,8 +212,15 @@ void Video::LoadMedia() {
     StartDelayedPlayNext();
     return;
   }
-  const fs::path cached = GetEngine().app().DataFolder() /
-                          (GetMD5::RemoveSpecialCharacters(url) + GameNetwork::GetFileExtension(url));
+  const std::string name = GetMD5::RemoveSpecialCharacters(url) + GameNetwork::GetFileExtension(url);
+  if (media_names::IsKioskOwnFileName(name) || media_names::HasPictureExtension(name)) {
+    // A server-chosen address that names one of the kiosk's own files or a picture is never
+    // played (and so never deleted as a broken video): the entry is skipped.
+    engine::Log::Error("[Error] Invalid video path: " + url);
+    StartDelayedPlayNext();
+    return;
+  }
+  const fs::path cached = GetEngine().app().DataFolder() / name;
   std::error_code error;
   if (fs::is_regular_file(cached, error)) {
     SetLoadingShown(false);

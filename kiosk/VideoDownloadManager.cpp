@@ -150,6 +150,14 @@ void VideoDownloadManager::DownloadVideo(const std::string& url, CompletionCallb
   const std::string videoId = GetVideoId(url);
   const std::string extension = GetFileExtension(url);
   const fs::path target = _cacheDirectory / (videoId + extension);
+  const std::string name = videoId + extension;
+  if (media_names::IsKioskOwnFileName(name) || media_names::HasPictureExtension(name)) {
+    // The server chose the name: a video must not overwrite (or be taken for) one of the
+    // kiosk's own files or a picture.
+    engine::Log::Error("视频文件名不可用: " + url);
+    if (onComplete) onComplete(false, std::nullopt);
+    return;
+  }
 
   std::error_code exists_error;
   if (fs::exists(target, exists_error)) {

@@ -385,6 +385,18 @@ TEST_F(VideoTest, EmptyOrUnfinishedPlaylistIsAskedAgainAfterGrowingWaits) {
   EXPECT_TRUE(player_->IsPlaying());
 }
 
+TEST_F(VideoTest, AddressesNamingTheKiosksOwnFilesAreSkippedAndTouchNothing) {
+  const fs::path crash_log = test_engine_->DataFolder() / "crash_log.txt";
+  const fs::path picture = test_engine_->DataFolder() / "pic.png";
+  WriteFile(crash_log, "[entry]");
+  WriteFile(picture, "png");
+  OpenMain(PlaylistJson({"crash_log.txt/", "CRASH_LOG.TXT/", "pic.png/"}));
+  engine().Advance(20);
+  EXPECT_EQ(ReadFile(crash_log), "[entry]");
+  EXPECT_EQ(ReadFile(picture), "png");
+  EXPECT_FALSE(player_->IsOpen());
+}
+
 TEST_F(VideoTest, EmptyAddressesAreNeverFetched) {
   LogCapture log;
   OpenMain(PlaylistJson({"", " "}, ""));
