@@ -322,6 +322,14 @@ std::string JoyUIBoxstickInput::GetAndroidPackageName() {
 // --- release handling ---
 
 void JoyUIBoxstickInput::ButtonUp(const std::string& name) {
+  // The navigation and confirm flags are cleared before their action, the shoulder buttons'
+  // after it; B, X and Y only clear theirs.
+  if (name == "LB" || name == "RB") {
+    BeginSetAudioVolume(name == "LB" ? 1 : 0);
+    ClearHeldFlag(name);
+    return;
+  }
+  ClearHeldFlag(name);
   if (name == "Up") {
     OnClickUp();
   } else if (name == "Lp") {
@@ -332,16 +340,9 @@ void JoyUIBoxstickInput::ButtonUp(const std::string& name) {
     OnClickRp();
   } else if (name == "A" || name == "START" || name == "SELECT") {
     OnClickOpenApp();
-  } else if (name == "LB") {
-    BeginSetAudioVolume(1);
-  } else if (name == "RB") {
-    BeginSetAudioVolume(0);
   }
 }
 
-void JoyUIBoxstickInput::BeginSetAudioVolume(int code) {
-  if (GetEngine().ActiveSceneName() == "Game") GameNetwork::setAndroidVolume(code);
-}
 
 // --- version check, update and menu table ---
 

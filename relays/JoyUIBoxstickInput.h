@@ -18,6 +18,8 @@
 // offline banner (a restart asked of the host; checked once a second, and once the network is
 // back the banner goes and the version check runs again).
 //
+// A gamepad relay (GamepadRelay): its own gamepad action set, enabled while the menu is enabled.
+//
 // Lifetime and threading: a scene component, main thread only. The scene-set references point
 // into the same scene. The delayed calls ("Close0Tips", "RunApk", "OnClickGoto0"), the routines
 // (version check, update download, tip picture) and the menu request's answer end with the
@@ -34,6 +36,7 @@
 #include "engine/net/http_client.h"
 #include "engine/ui/color.h"
 #include "engine/ui/ui_button.h"
+#include "relays/GamepadRelay.h"
 #include "relays/UIGameInfo.h"
 
 namespace engine {
@@ -45,7 +48,7 @@ class Text;
 
 namespace kiosk {
 
-class JoyUIBoxstickInput : public engine::Component {
+class JoyUIBoxstickInput : public GamepadRelay<JoyUIBoxstickInput> {
  public:
   static constexpr int kMaxButtons = 12;
   static constexpr int kOpenablePositions = 8;  // 0 to 7
@@ -87,7 +90,8 @@ class JoyUIBoxstickInput : public engine::Component {
   bool GetIstips() const;
   void OnClickQuit();
 
-  // The release of a gamepad button, by button name.
+  // The release of a gamepad button, by button name; no log line, no first-login or
+  // post-session rule. Stick steps are the skeleton's, without a step of their own.
   void ButtonUp(const std::string& name);
 
   int SelectedPosition() const { return buttonCount; }
@@ -120,7 +124,6 @@ class JoyUIBoxstickInput : public engine::Component {
   engine::Routine LoadImage();
   bool IsConnectedToInternet();
   std::string GetAndroidPackageName();
-  void BeginSetAudioVolume(int code);
 
   std::array<engine::ui::ColorBlock, kMaxButtons> originalColors{};
   int buttonCount = 0;

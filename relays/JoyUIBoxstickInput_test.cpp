@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/input/input_system.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/file_io.h"
@@ -63,6 +64,9 @@ class LauncherMenuTest : public ::testing::Test {
   void SetUp() override {
     GameNetwork::ResetSharedStateForTesting();
     JoyUIBoxstickInput::ResetSharedStateForTesting();
+    JoyUIBoxstickInput::ResetStateForTesting();
+    engine::input::InputSystem::Instance().Reset();
+    engine::input::InputSystem::Install(engine());
     GameNetwork::serverUrl = kBackend;
     GameNetwork::quorinServerUrl = kContent;
     engine::HostBridge::SetCurrentActivity(host);
@@ -75,6 +79,8 @@ class LauncherMenuTest : public ::testing::Test {
     net().Respond(MenuUrl(5), FakeResponse::Ok(EightEntries()));
   }
   void TearDown() override {
+    engine::input::InputSystem::Instance().Reset();
+    JoyUIBoxstickInput::ResetStateForTesting();
     engine::HostBridge::SetCurrentActivity(nullptr);
     GameNetwork::ResetSharedStateForTesting();
     JoyUIBoxstickInput::ResetSharedStateForTesting();
@@ -199,6 +205,45 @@ TEST_F(LauncherMenuTest, NavigationWrapsAtBothEndsAndHighlightsTheSelectedButton
   engine().Advance(4);
   EXPECT_EQ(TipsShown(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(host->Count("startnApk"), 0u);
+}
+
+TEST_F(LauncherMenuTest, AGamepadWorksTheMenuOnReleases) {
+  Start();
+  engine::input::Gamepad& pad = engine::input::InputSystem::Instance().AddGamepad();
+  auto tap = [&](const char* control) {
+    pad.Press(control);
+    engine().RunFrames(1);
+    pad.Release(control);
+    engine().RunFrames(1);
+  };
+  pad.Press("dpad/down");
+  engine().RunFrames(2);
+  EXPECT_EQ(menu->SelectedPosition(), 0);  // nothing until the release
+  EXPECT_TRUE(JoyUIBoxstickInput::DownDP);
+  pad.Release("dpad/down");
+  engine().RunFrames(1);
+  EXPECT_EQ(menu->SelectedPosition(), 1);
+  EXPECT_FALSE(JoyUIBoxstickInput::DownDP);
+  tap("dpad/up");
+  tap("dpad/left");
+  EXPECT_EQ(menu->SelectedPosition(), 7);
+  pad.SetStick("leftStick", {0.0f, -1.0f});  // held down, then back to rest: one step on
+  engine().RunFrames(1);
+  pad.SetStick("leftStick", {0.0f, 0.0f});
+  engine().RunFrames(1);
+  EXPECT_EQ(menu->SelectedPosition(), 0);
+  for (const char* control : {"leftShoulder", "rightShoulder", "buttonEast", "buttonWest",
+                              "buttonNorth"}) {
+    tap(control);
+  }
+  EXPECT_EQ(menu->SelectedPosition(), 0);
+  EXPECT_EQ(host->Count("setVolume"), 0u);  // the volume keys act only in "Game"
+  EXPECT_FALSE(menu->GetIstips());
+  tap("dpad/right");
+  tap("buttonSouth");  // "A" confirms
+  EXPECT_TRUE(tips[2]->active_self());
+  engine().Advance(3.2);
+  EXPECT_EQ(host->Count("startnApk"), 1u);
 }
 
 TEST_F(LauncherMenuTest, AConfirmShowsTheHintOfItsPositionThenStartsTheEntry) {
