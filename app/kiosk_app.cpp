@@ -13,6 +13,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -25,6 +26,8 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  // Every device the input system knows reaches the relays' action sets from the first frame.
+  engine::input::InputSystem::Install(engine);
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
