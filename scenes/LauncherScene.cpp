@@ -9,6 +9,7 @@
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ObjectShake.h"
 #include "relays/JoyUIBoxstickInput.h"
+#include "relays/KeyboardUIBoxInput.h"
 #include "scenes/ScenePieces.h"
 
 namespace scenes {
@@ -44,6 +45,7 @@ void BuildLauncher(Engine& engine) {
 
   GameObject* root = engine.CreateObject("JoyUIBoxstickInput");
   auto* menu = root->AddComponent<kiosk::JoyUIBoxstickInput>();
+  root->AddComponent<kiosk::KeyboardUIBoxInput>();  // the remote's keys arrive as keyboard keys
   menu->normalColor = Color{0.55f, 0.58f, 0.66f, 1.0f};
 
   GameObject* entries = engine.CreateObject("Buttons", root);
