@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
 #include "engine/platform/json_text.h"

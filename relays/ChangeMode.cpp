@@ -1,6 +1,6 @@
 #include "relays/ChangeMode.h"
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "relays/JoystickInput.h"
 #include "relays/KeyboardInput.h"

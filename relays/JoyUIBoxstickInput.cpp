@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/media/image_codec.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/audio.h"
 #include "engine/platform/json_text.h"

@@ -33,7 +33,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/component.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "relays/Keyboard.h"

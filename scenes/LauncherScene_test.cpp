@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"

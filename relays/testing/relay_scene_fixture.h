@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/input/input_system.h"
 #include "engine/media/audio.h"
 #include "engine/platform/host_activity.h"
