@@ -438,6 +438,7 @@ TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
   ASSERT_EQ(s.canvas->children().size(), 2u);
   EXPECT_EQ(s.canvas->children()[0]->name(), "Background");
   EXPECT_EQ(s.canvas->children()[1].get(), s.strip);
+  engine().RunFrames(1);  // the player prepares the file off the main thread
   EXPECT_TRUE(s.player->IsPlaying());
   EXPECT_EQ(fs::path(s.player->CurrentPath()), fs::absolute(cached));
   EXPECT_EQ(GameNetwork::videopath, url);
