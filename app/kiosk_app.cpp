@@ -13,6 +13,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/screen/audio_output.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -78,6 +79,9 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   options.data_folder = config.data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
   {
+    // Without a sound card the kiosk runs silent; the output says so once.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
