@@ -13,7 +13,7 @@
 
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
