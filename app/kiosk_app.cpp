@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
+#include "engine/screen/audio_output.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -92,6 +93,9 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   std::optional<double> run_end;
   if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
+    // Without a sound card the kiosk runs silent; the output says so once.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
