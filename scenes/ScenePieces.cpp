@@ -58,6 +58,7 @@ void RegisterResources(Engine& engine) {
     root.AddComponent<engine::ui::Image>();
   }));
   RegisterCarouselTemplates(engine);
+  RegisterDemoTemplates(engine);
 }
 
 }  // namespace scenes

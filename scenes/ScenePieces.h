@@ -38,6 +38,9 @@ inline constexpr const char* kTileTemplate = "CarouselTile";
 inline constexpr const char* kGroupTemplate = "CarouselGroupButton";
 inline constexpr const char* kReturnTemplate = "CarouselReturnButton";
 void RegisterCarouselTemplates(engine::Engine& engine);
+// The cell of the recycling-list demo.
+inline constexpr const char* kDemoCellTemplate = "DemoCell";
+void RegisterDemoTemplates(engine::Engine& engine);
 void RegisterResources(engine::Engine& engine);
 
 }  // namespace scenes
