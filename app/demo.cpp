@@ -1,4 +1,5 @@
 #include "app/demo.h"
+#include "app/demo_input.h"
 
 #include <fmt/format.h>
 
@@ -74,7 +75,6 @@ class Narrator : public engine::Component {
     if (scene != scene_) {
       scene_ = scene;
       Say(fmt::format("scene \"{}\"", scene));
-      if (scene == "Game") game_entered_at_ = engine.time().time;
     }
     auto* network = engine.FindComponent<kiosk::GameNetwork>();
     const size_t categories = kiosk::GameNetwork::myCustomGameTypeList.size();
@@ -87,44 +87,13 @@ class Narrator : public engine::Component {
       status_ = kiosk::GameNetwork::downloadName;
       Say(fmt::format("status line: {}", status_));
     }
-    // The operator accepts the agreement on the device's first run.
-    if (auto* gate = engine.FindComponent<kiosk::userXieyi>();
-        gate != nullptr && gate->myObject != nullptr && gate->myObject->active_in_hierarchy() &&
-        !accepted_) {
-      accepted_ = true;
-      Say("the operator accepts the agreement");
-      gate->OnClickGotoWelcome();
-    }
-    // The player pays once the poll runs, and picks a game three seconds into "Game".
+    // The player pays once the poll runs; the scripted player works the controls (demo_input).
     if (polls_ > 0 && !paid_) {
       paid_ = true;
       simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
       Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
     }
     ReportCarousel();
-    // In "Game" the player moves one tile to the right after 3 s and confirms the selected
-    // tile after 6 s, once its preview has started.
-    if (scene == "Game" && !launched_ && network != nullptr && !network->AllGames().empty()) {
-      kiosk::Vantrelle_Scroll* carousel = kiosk::Vantrelle_Scroll::instance.Get();
-      const double in_game = engine.time().time - game_entered_at_;
-      const bool has_tiles = carousel != nullptr && !carousel->elements.empty();
-      if (has_tiles && !moved_ && in_game > 3) {
-        moved_ = true;
-        Say("the player presses right");
-        carousel->SelectUpOrRightButton_Click();
-      } else if (has_tiles && moved_ && in_game > 6 && carousel->selectedElementID >= 0) {
-        launched_ = true;
-        kiosk::MyCustomElementUI* tile =
-            carousel->elements[static_cast<size_t>(carousel->selectedElementID)];
-        Say(fmt::format("the player confirms the selected tile \"{}\"", tile->showText));
-        tile->SelectThis_Click();
-      } else if (!has_tiles && in_game > 6) {
-        launched_ = true;
-        const kiosk::GameTypeList& game = network->AllGames().front();
-        Say(fmt::format("the player confirms \"{}\"", game.name));
-        network->RunApp(game.path, game.index);
-      }
-    }
   }
   // What the carousel shows: the strip, the selection and the preview that starts.
   void ReportCarousel() {
@@ -151,10 +120,14 @@ class Narrator : public engine::Component {
       if (!preview_.empty()) Say(fmt::format("carousel: preview starts: {}", preview_));
     }
   }
-  void Say(const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().time().time, text) << std::flush;
+  void Say(const std::string& text) { SayAt(GetEngine(), text); }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
+ private:
   sim::Simulator* simulator_;
   int session_seconds_;
   uint64_t last_seq_ = 0;
@@ -164,14 +137,10 @@ class Narrator : public engine::Component {
   std::string scene_;
   std::string status_;
   size_t categories_ = 0;
-  bool accepted_ = false;
   bool paid_ = false;
-  bool launched_ = false;
-  bool moved_ = false;
   size_t tiles_ = 0;
   int selected_ = -1;
   std::string preview_;
-  double game_entered_at_ = 0;
   int audio_listener_ = 0;
 };
 
@@ -266,6 +235,9 @@ int RunDemo(const DemoOptions& options) {
     config.payment = simulator.BaseUrl();
     config.profile = options.profile;
     engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
+    // The player works the carousel with a gamepad; the agreement takes any key.
+    engine.settings().SetString("Input", "Joystick");
+    AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {
