@@ -53,9 +53,13 @@ class KioskHarness {
 
   engine::Engine& engine() { return **test_engine; }
 
-  // A device whose agreement was accepted on an earlier run.
-  void StartKiosk(const std::string& profile = "kiosk") {
-    engine().settings().SetInt("isuserXieyiFirst", 1);
+  // A device whose agreement was accepted on an earlier run, unless told otherwise.
+  void StartKiosk(const std::string& profile = "kiosk", bool agreement_accepted = true) {
+    if (agreement_accepted) {
+      engine().settings().SetInt("isuserXieyiFirst", 1);
+    } else {
+      engine().settings().DeleteKey("isuserXieyiFirst");
+    }
     app::KioskConfig config;
     config.backend = sim.BaseUrl();
     config.content = sim.BaseUrl();
