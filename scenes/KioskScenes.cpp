@@ -21,6 +21,8 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
     if (tvbox) AddLauncherQuitPanel(e);
   });
   engine.RegisterScene("Game", 6, [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); });
+  // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
+  engine.RegisterScene(kDemoScene, -1, BuildDemo);
 }
 
 std::string FirstScene(const std::string& profile) {
