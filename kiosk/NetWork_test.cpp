@@ -104,7 +104,7 @@ TEST_F(NetWorkTest, RegistrationIsSentOnTheFirstFrameWithTheIdleTextShowing) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].request.method, engine::HttpMethod::kPost);
   EXPECT_EQ(sent[0].request.body, "");
-  EXPECT_EQ(sent[0].request.timeout_ms, 5000);
+  EXPECT_EQ(sent[0].request.answer_timeout_ms, 5000);
   EXPECT_TRUE(sent[0].request.use_cache);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "updateDevice = " + RegistrationUrl()));
 }
