@@ -104,6 +104,11 @@ struct CurlCallbacks {
       if (t->to_file && t->file == nullptr && !t->OpenFile(code)) return CURL_WRITEFUNC_ERROR;
     }
     if (t->to_file) {
+      if (t->request.max_file_bytes >= 0 &&
+          t->response.bytes_written_to_file + static_cast<int64_t>(n) > t->request.max_file_bytes) {
+        t->local_error = "response body exceeds " + std::to_string(t->request.max_file_bytes) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
+      }
       if (std::fwrite(data, 1, n, t->file) != n) {
         t->local_error =
             "cannot write " + t->request.download_file.string() + ": " + std::strerror(errno);
