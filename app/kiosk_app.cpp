@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
 namespace app {
@@ -27,6 +28,7 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  kiosk::LocalWebServer::configuredPort = config.local_port;
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   scenes::RegisterKioskScenes(engine, config.profile);
@@ -60,6 +62,13 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   config.log_file = log;
   if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
   if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  if (j.contains("localPort") && j["localPort"].is_number_integer()) {
+    const auto port = j["localPort"].get<int64_t>();
+    if (port < 0 || port > 65535) {
+      throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
+    }
+    config.local_port = static_cast<int>(port);
+  }
   return config;
 }
 
@@ -131,6 +140,8 @@ int KioskMain(int argc, char** argv) {
   run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
   run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
+      ->check(CLI::Range(0, 65535));
   run->add_option("--config", config_file, "JSON file with the same settings");
 
   DemoOptions demo_options;
@@ -174,6 +185,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
+  if (run->count("--local-port")) config.local_port = flags.local_port;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);
