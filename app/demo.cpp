@@ -8,7 +8,7 @@
 #include "app/desktop_host.h"
 #include "app/kiosk_app.h"
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
@@ -139,6 +139,7 @@ int RunDemo(const DemoOptions& options) {
 
   engine::EngineOptions engine_options;
   engine_options.virtual_time = false;
+  engine_options.services = engine::MakePlatformServices;
   engine_options.data_folder = data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.game_seconds = 5.0});
   {

@@ -4,15 +4,20 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <iostream>
 
 #include "app/demo.h"
 #include "app/desktop_host.h"
 #include "engine/platform/host_activity.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -25,6 +30,8 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  // Every device the input system knows reaches the relays' action sets from the first frame.
+  engine::input::InputSystem::Install(engine);
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
@@ -75,8 +82,15 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   }
   engine::EngineOptions options;
   options.virtual_time = false;
+  options.services = engine::MakePlatformServices;
   options.data_folder = config.data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
+  using Clock = std::chrono::steady_clock;
+  auto seconds_now = [] {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  };
+  std::optional<double> run_end;
+  if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
@@ -89,9 +103,18 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     kiosk::GameNetwork::CleanupAndroidJavaObjects();
   }
   engine::Log::Info("kiosk stopped");
-  // A restart asked for by the kiosk happens once the engine is gone.
-  if (host->RestartRequested()) return host->ExecRestart();
-  return 0;
+  // A restart asked for by the kiosk happens once the engine is gone, after the delay it asked
+  // for, and never past the end of a run bounded by --for.
+  if (!host->RestartRequested() || g_stop) return 0;
+  const RestartPlan plan = host->PlanRestart(seconds_now(), run_end);
+  engine::Log::Info(fmt::format("host: restart in {:.1f} s", plan.wait_seconds));
+  const double wake = seconds_now() + plan.wait_seconds;
+  while (!g_stop && seconds_now() < wake) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        static_cast<int>(std::clamp((wake - seconds_now()) * 1000.0, 1.0, 100.0))));
+  }
+  if (g_stop || !plan.restart) return 0;
+  return host->ExecRestart(plan.argv);
 }
 
 }  // namespace

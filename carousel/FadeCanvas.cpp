@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_canvas_group.h"
 

@@ -1,5 +1,7 @@
 #include "kiosk/BackendApi.h"
 
+#include "kiosk/StringHelpers.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -21,10 +23,10 @@ std::string Join(std::string_view serverUrl, std::string_view pathAndFirstKey) {
 
 void AppendValue(std::string& url, std::string_view value) { url.append(PercentEncode(value)); }
 
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+using text::IsAsciiAlpha;
+using text::IsAsciiDigit;
+bool IsHex(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsUnreserved(char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool IsSubDelim(char c) {
   switch (c) {
     case '!': case '$': case '&': case '\'': case '(': case ')':
@@ -52,16 +54,7 @@ bool AllowedRun(std::string_view text, std::string_view extra) {
 }
 
 bool IsHttpScheme(std::string_view scheme) {
-  auto equals = [scheme](std::string_view word) {
-    if (scheme.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      char c = scheme[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != word[i]) return false;
-    }
-    return true;
-  };
-  return equals("http") || equals("https");
+  return text::EqualsIgnoringCase(scheme, "http") || text::EqualsIgnoringCase(scheme, "https");
 }
 
 bool ValidAuthority(std::string_view authority, bool needHost) {
@@ -91,7 +84,7 @@ bool ValidAuthority(std::string_view authority, bool needHost) {
     if (!AllowedRun(host, "")) return false;
   }
   for (char c : port) {
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   }
   return !needHost || !host.empty();
 }
@@ -218,10 +211,10 @@ std::string QueryUIGameinfoUrl(std::string_view serverUrl, int businessid) {
 
 bool IsWellFormedAbsoluteUri(std::string_view text) {
   std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || !IsAlpha(text[0])) return false;
+  if (colon == std::string_view::npos || colon == 0 || !IsAsciiAlpha(text[0])) return false;
   std::string_view scheme = text.substr(0, colon);
   for (char c : scheme) {
-    if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   bool http = IsHttpScheme(scheme);
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "kiosk/BackendApi.h"
@@ -127,6 +127,7 @@ void GameNetwork::OnCreate() {
   engine::Engine& engine = GetEngine();
   RegisterMethod("GetGameInfo", [this] { GetGameInfo(); });
   RegisterMethod("ClosePaidui", [this] { ClosePaidui(); });
+  RegisterMethod("SendPendingNotices", [this] { SendPendingNotices(); });
   if (engine.FindComponents<GameNetwork>().size() > 1) {
     engine.Destroy(GetGameObject());
     return;
@@ -204,7 +205,8 @@ void GameNetwork::GetGameInfo() {
 void GameNetwork::ReGetGameInfo() {
   const int before = ReStartApp++;
   if (before <= MAX_RETRY_COUNT) {
-    GetGameInfo();
+    // One catalogue chain; the retry waits, so a failing backend is not asked in a loop.
+    if (!IsInvoking("GetGameInfo")) Invoke("GetGameInfo", catalogue_wait_.Next());
   } else {
     OnRestartApp();
   }
@@ -246,6 +248,8 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
       ReGetGameInfo();
       return;
     }
+    // A build still running from an earlier answer would add its games to this one's.
+    StopRoutine("CheckList");
     (void)StartRoutine(CheckList(array), "CheckList");
     ProcessMediaResources(array);
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"

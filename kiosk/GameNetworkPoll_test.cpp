@@ -54,6 +54,8 @@ TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
       FakeResponse::Ok("{\"code\":0,\"result\":"),         // cut off
       FakeResponse::Never(),                                // beyond the 4 s timeout
       FakeResponse::Error(TransportOutcome::kConnectionError),
+      FakeResponse::Ok("{\"code\":0,\"result\":{\"nickname\":" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}}"),   // nested far too deep
       FakeResponse::Status(500, "{\"code\":1}").After(0.2),  // a finished 500 counts
   };
   engine::testing::LogCapture log;
@@ -233,8 +235,7 @@ TEST_F(PollTest, SixtyOneOfflineCyclesAskForOneRestart) {
   EXPECT_EQ(network->OfflineCycles(), 0);
 }
 
-TEST_F(PollTest, NoticesAreResentUntilFinishedAndSkippedForAnAnonymousZeroDevice) {
-  net().RespondOnce(std::string(testing::kTestServer), FakeResponse::Never());  // unused guard
+TEST_F(PollTest, UnansweredNoticesAreResentAfterGrowingWaitsOneChainAtATime) {
   GoToScene("browse");
   int failures = 3;
   net().RespondWith([&](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
@@ -244,8 +245,26 @@ TEST_F(PollTest, NoticesAreResentUntilFinishedAndSkippedForAnAnonymousZeroDevice
   });
   AnswerPolls(SessionAnswer(Now() + 600));
   StartPolling();
-  engine().RunFrames(10);
-  EXPECT_EQ(Sent("api-business/wx/sendTemplate").size(), 4u);
+  engine().Advance(10);
+  const auto sent = Sent("api-business/wx/sendTemplate");
+  ASSERT_EQ(sent.size(), 4u);  // the first send and three resends, then it went through
+  // Waits of 1 s, 2 s and 4 s between them.
+  EXPECT_NEAR(sent[1].sent_at - sent[0].sent_at, 1.0, 0.1);
+  EXPECT_NEAR(sent[2].sent_at - sent[1].sent_at, 2.0, 0.1);
+  EXPECT_NEAR(sent[3].sent_at - sent[2].sent_at, 4.0, 0.1);
+
+  // A backend that never answers a notice: a few resends a minute, never one per frame.
+  GoToScene("browse");
+  network->StopAllRoutines();
+  net().ClearLog();
+  net().RespondWith([&](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
+    if (r.url.find("sendTemplate") == std::string::npos) return std::nullopt;
+    return FakeResponse::Error(TransportOutcome::kConnectionError);
+  });
+  StartPolling();
+  engine().Advance(300);
+  EXPECT_LE(Sent("api-business/wx/sendTemplate").size(), 12u);
+  EXPECT_GE(Sent("api-business/wx/sendTemplate").size(), 5u);
 
   // openid blank and backend number "0": no notice at all.
   GoToScene("browse");
@@ -271,6 +290,37 @@ TEST_F(PollTest, SessionOverWhileOfflineInGameEndsLocally) {
   EXPECT_EQ(engine().ActiveSceneName(), "Main");
   EXPECT_TRUE(GameNetwork::isResertSystem);
   EXPECT_GT(network->EndTime(), 0);  // ended locally: no notice, end time kept
+}
+
+// An answer whose first element lacks a key fails after its build and its media queue were
+// started; the good answer that follows arrives while that build still runs.
+TEST_F(PollTest, OverlappingCatalogueAnswersBuildOneListAndStartOnePollChain) {
+  nlohmann::json good = testing::CatalogueJson(2000);
+  for (auto& game : good) {
+    game["gamevideo"] = "";
+    game["smallgamevideo"] = "";
+  }
+  nlohmann::json broken = good;
+  broken[0].erase("tel");
+  AnswerPolls("{\"code\":1}");
+  const std::string url = std::string(testing::kTestServer) + "api-business/wx/gameinfo?device=" +
+                          GameNetwork::GetMacAddress();
+  net().RespondOnce(url, FakeResponse::Ok(broken.dump()));
+  catalogue_answer = FakeResponse::Ok(good.dump());
+  network->CancelInvoke("GetGameInfo");
+  network->CallMethod("GetGameInfo");
+  engine().Advance(1.5);  // the retry goes out after 1 s; 2000 games take 100 frames
+  ASSERT_EQ(Sent("api-business/wx/gameinfo").size(), 2u);
+  EXPECT_TRUE(GameNetwork::myCustomGameTypeList.empty()) << "the first build was stopped";
+  engine().Advance(5);
+  EXPECT_EQ(network->AllGames().size(), 2000u);
+  size_t listed = 0;
+  for (const auto& [key, list] : GameNetwork::myCustomGameTypeList) listed += list->size();
+  EXPECT_EQ(listed, 2000u);  // each game in its one category
+
+  net().ClearLog();
+  engine().Advance(10);
+  EXPECT_NEAR(static_cast<double>(Sent("api-business/wx/gameuserinfo").size()), 10.0, 1.0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 
@@ -73,19 +74,8 @@ long long BodyLength(std::string_view head) {
     pos = end;
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view name = line.substr(0, colon);
-    constexpr std::string_view kName = "content-length";
-    if (name.size() != kName.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != kName[i]) same = false;
-    }
-    if (!same) continue;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (!text::EqualsIgnoringCase(line.substr(0, colon), "content-length")) continue;
+    const std::string_view value = text::TrimBlanks(line.substr(colon + 1));
     if (value.empty()) return -1;
     long long length = 0;
     for (char c : value) {

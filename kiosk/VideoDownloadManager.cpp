@@ -14,8 +14,9 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
+#include "kiosk/StringHelpers.h"
 #include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/MediaNames.h"
@@ -40,14 +41,13 @@ struct ChainedChunk {
 };
 
 // "Content-Length" as a whole number; -1 when absent, blank or not a non-negative integer.
-int64_t ParseContentLength(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return -1;
-  size_t end = text.find_last_not_of(" \t") + 1;
-  if (text[begin] == '+') ++begin;
+int64_t ParseContentLength(const std::string& field) {
+  std::string_view digits = text::TrimBlanks(field);
+  if (digits.empty()) return -1;
+  if (digits.front() == '+') digits.remove_prefix(1);
   int64_t value = -1;
-  const char* first = text.data() + begin;
-  const char* last = text.data() + end;
+  const char* first = digits.data();
+  const char* last = digits.data() + digits.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || ptr != last || value < 0) return -1;
   return value;
@@ -150,6 +150,14 @@ void VideoDownloadManager::DownloadVideo(const std::string& url, CompletionCallb
   const std::string videoId = GetVideoId(url);
   const std::string extension = GetFileExtension(url);
   const fs::path target = _cacheDirectory / (videoId + extension);
+  const std::string name = videoId + extension;
+  if (media_names::IsKioskOwnFileName(name) || media_names::HasPictureExtension(name)) {
+    // The server chose the name: a video must not overwrite (or be taken for) one of the
+    // kiosk's own files or a picture.
+    engine::Log::Error("视频文件名不可用: " + url);
+    if (onComplete) onComplete(false, std::nullopt);
+    return;
+  }
 
   std::error_code exists_error;
   if (fs::exists(target, exists_error)) {

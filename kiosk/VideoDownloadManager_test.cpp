@@ -19,7 +19,7 @@
 
 #include "engine/testing/file_io.h"
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
@@ -193,6 +193,24 @@ TEST_F(VideoDownloadManagerTest, EmptyUrlFailsAtOnce) {
   EXPECT_TRUE(log.Contains(LogType::kError, "视频URL不能为空"));
   EXPECT_EQ(manager().QueuedCount(), 0u);
   EXPECT_TRUE(net().requests().empty());
+}
+
+TEST_F(VideoDownloadManagerTest, NamesOfTheKiosksOwnFilesOrOfPicturesAreRefused) {
+  // An update package and a picture that a video address would overwrite or be taken for.
+  WriteFile(Data() / "httpsmediatestvlauncher.apk.apk", "package");
+  WriteFile(Data() / "httpsmediatestvpic.png.png", "picture");
+  for (const char* url : {"https://media.test/v/launcher.apk", "https://media.test/v/pic.png",
+                          "https://media.test/v/pic.JPG?x=1"}) {
+    SCOPED_TRACE(url);
+    Outcome outcome;
+    manager().DownloadVideo(url, outcome.Done());
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.success);
+  }
+  engine().Advance(5);
+  EXPECT_TRUE(net().requests().empty());
+  EXPECT_EQ(ReadFile(Data() / "httpsmediatestvlauncher.apk.apk"), "package");
+  EXPECT_EQ(ReadFile(Data() / "httpsmediatestvpic.png.png"), "picture");
 }
 
 TEST_F(VideoDownloadManagerTest, CachedCopyIsReportedAtOnceWithoutHeaderTest) {

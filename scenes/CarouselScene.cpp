@@ -10,7 +10,9 @@
 #include "engine/platform/host_activity.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
+#include "relays/ChangeMode.h"
 #include "relays/JoystickInput.h"
+#include "relays/KeyboardInput.h"
 #include "scenes/ScenePieces.h"
 
 namespace scenes {
@@ -68,6 +70,10 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   relay->helpImage->SetActive(false);
   relay->helpImage->AddComponent<kiosk::countdown>()->showImage =
       relay->helpImage->AddComponent<engine::ui::Image>();
+  // After the gamepad relay, so that its first frame (help picture, move on from "Main") runs
+  // before the switch may disable it.
+  relay_object->AddComponent<kiosk::KeyboardInput>();
+  relay_object->AddComponent<kiosk::ChangeMode>();
 }
 
 }  // namespace scenes

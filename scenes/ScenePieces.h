@@ -7,7 +7,7 @@
 // Each scene has its own builder file; RegisterKioskScenes ties them to names and build indexes.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/ui_raw_image.h"
 
 namespace scenes {

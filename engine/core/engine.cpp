@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <sstream>
 
-#include "engine/net/curl_transport.h"
 #include "engine/core/log.h"
-#include "engine/net/transport.h"
 
 namespace engine {
 
@@ -29,34 +28,10 @@ constexpr double kMaxDeltaTime = 1.0 / 3.0;
 
 Engine* Engine::Current() { return g_current; }
 
-namespace {
-std::filesystem::path ChooseDataFolder(const std::filesystem::path& given) {
-  std::filesystem::path folder = given.empty() ? DefaultDataFolder() : given;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return folder;
-}
-
-// The engine's own files (settings, generated machine id) live in a sub-folder: the kiosk
-// sweeps files that sit directly in the data folder and were not used for a week.
-std::filesystem::path EngineStateFolder(const std::filesystem::path& data_folder) {
-  std::filesystem::path folder = data_folder / "engine";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return folder;
-}
-}  // namespace
-
 Engine::Engine(EngineOptions options)
     : main_thread_(std::this_thread::get_id()),
-      transport_(std::move(options.transport)),
       workers_(2, options.run_worker_jobs_inline.value_or(false)),
-      app_(ChooseDataFolder(options.data_folder)),
-      settings_(std::make_unique<Settings>(EngineStateFolder(app_.DataFolder()))),
-      reachability_([this] { return clock_->Now(); }),
-      random_(options.random_seed ? Random(*options.random_seed) : Random()),
-      system_info_(options.system_info ? *options.system_info
-                                       : SystemInfo::Probe(EngineStateFolder(app_.DataFolder()))) {
+      random_(options.random_seed ? Random(*options.random_seed) : Random()) {
   assert(g_current == nullptr && "one engine per process");
   g_current = this;
   if (options.virtual_time) {
@@ -71,7 +46,7 @@ Engine::Engine(EngineOptions options)
   last_frame_clock_ = clock_->Now();
   active_scene_ = std::make_unique<Scene>("", -1);
   kept_scene_ = std::make_unique<Scene>("KeptAcrossLoads", -1);
-  if (transport_ != nullptr) BindTransport();
+  if (options.services) services_ = options.services(*this, options);
 }
 
 Engine::~Engine() {
@@ -80,26 +55,41 @@ Engine::~Engine() {
   active_scene_.reset();
   UnloadScene(*kept_scene_);
   kept_scene_.reset();
-  if (transport_ != nullptr) {
-    // A transport shared with others lives on; nothing of this engine may be called from it.
-    transport_->CancelAll();
-    transport_->SetMainThreadPoster(nullptr);
+  if (services_ != nullptr) {
+    services_->Shutdown();
+    services_.reset();
   }
-  if (settings_->HasUnsavedChanges()) settings_->Save();
   g_current = nullptr;
 }
 
-const std::shared_ptr<Transport>& Engine::transport() {
-  assert(IsMainThread());
-  if (transport_ == nullptr) {
-    transport_ = std::make_shared<CurlTransport>();
-    BindTransport();
+EngineServices& Engine::Services() const {
+  if (services_ == nullptr) {
+    Log::Error("this engine was made without services (EngineOptions::services)");
+    std::abort();
   }
-  return transport_;
+  return *services_;
 }
 
-void Engine::BindTransport() {
-  transport_->SetMainThreadPoster([this](Transport::Task task) { PostToMain(std::move(task)); });
+Application& Engine::app() { return Services().App(); }
+Settings& Engine::settings() { return Services().SettingsStore(); }
+Reachability& Engine::reachability() { return Services().NetworkReachability(); }
+const SystemInfo& Engine::system_info() const { return Services().MachineInfo(); }
+
+const std::shared_ptr<Transport>& Engine::transport() {
+  assert(IsMainThread());
+  return Services().NetworkTransport();
+}
+
+void Engine::Quit() {
+  if (services_ != nullptr) {
+    services_->Quit();
+  } else {
+    quit_ = true;
+  }
+}
+
+bool Engine::quit_requested() const {
+  return services_ != nullptr ? services_->QuitRequested() : quit_.load();
 }
 
 void Engine::SetTargetFrameRate(int fps) { time_.target_frame_rate = fps > 0 ? fps : 30; }
