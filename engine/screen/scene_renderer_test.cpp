@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/screen/font_library.h"
+#include "engine/screen/pointer_router.h"
 #include "engine/screen/software_target.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/camera.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_canvas_group.h"
 #include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_raw_image.h"
 #include "engine/ui/ui_text.h"
@@ -31,10 +33,14 @@ constexpr Rgba8 kBlue{0, 0, 255, 255};
 class ScreenTest : public ::testing::Test {
  protected:
   ScreenTest() : target_(200, 100, fonts_) {
+    // Widgets get pointer positions in screen pixels: the screen is the picture here.
+    ui::Canvas::SetScreenSize(200, 100);
     canvas_ = engine().CreateObject("Canvas");
     canvas_->AddComponent<RectTransform>()->sizeDelta = {200, 100};
     canvas_->AddComponent<ui::Canvas>();
   }
+
+  ~ScreenTest() override { ui::Canvas::SetScreenSize(1920, 1080); }
 
   Engine& engine() { return *test_engine_; }
 
@@ -244,6 +250,117 @@ TEST_F(ScreenTest, HitTestFindsTheTopmostGraphicUnlessAGroupLetsHitsThrough) {
   over->GetGameObject()->AddComponent<ui::CanvasGroup>()->blocksRaycasts = false;
   Draw();
   EXPECT_EQ(target_.scenes().HitTest({120, 50}), under->GetGameObject());
+}
+
+TEST_F(ScreenTest, AClickReachesTheTopmostButtonThere) {
+  int under_clicks = 0;
+  int over_clicks = 0;
+  auto* under = Solid("Under", canvas_, {0, 0}, {100, 60}, Color::White());
+  under->GetGameObject()->AddComponent<ui::Button>()->onClick.AddListener([&] { ++under_clicks; });
+  auto* over = Solid("Over", canvas_, {20, 0}, {40, 40}, Color{0, 1, 0, 1});
+  over->GetGameObject()->AddComponent<ui::Button>()->onClick.AddListener([&] { ++over_clicks; });
+  // A label on the top button: the hit lands on the text and climbs to its button.
+  auto* label = Box("Label", over->GetGameObject(), {0, 0}, {30, 20})->AddComponent<ui::Text>();
+  label->text = "OK";
+  Draw();
+  PointerRouter pointer(target_.scenes());
+
+  pointer.Press({120, 50}, ui::PointerButton::kLeft);
+  pointer.Release({121, 50}, ui::PointerButton::kLeft);
+  EXPECT_EQ(over_clicks, 1);
+  EXPECT_EQ(under_clicks, 0);
+  pointer.Press({60, 50}, ui::PointerButton::kLeft);
+  pointer.Release({60, 50}, ui::PointerButton::kLeft);
+  EXPECT_EQ(under_clicks, 1);
+  // Pressed on one button and let go on the other: no click. Off every button: none either.
+  pointer.Press({60, 50}, ui::PointerButton::kLeft);
+  pointer.Release({120, 50}, ui::PointerButton::kLeft);
+  pointer.Press({10, 50}, ui::PointerButton::kLeft);
+  pointer.Release({10, 50}, ui::PointerButton::kLeft);
+  EXPECT_EQ(under_clicks, 1);
+  EXPECT_EQ(over_clicks, 1);
+
+  // A button that is not interactable takes the hit and does nothing with it.
+  over->GetGameObject()->GetComponent<ui::Button>()->interactable = false;
+  Draw();
+  pointer.Press({120, 50}, ui::PointerButton::kLeft);
+  pointer.Release({120, 50}, ui::PointerButton::kLeft);
+  EXPECT_EQ(over_clicks, 1);
+  EXPECT_EQ(under_clicks, 1);
+
+  // Through SDL's own mouse events too.
+  over->GetGameObject()->GetComponent<ui::Button>()->interactable = true;
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = 120;
+  event.button.y = 50;
+  EXPECT_TRUE(pointer.HandleEvent(event));
+  event.type = SDL_MOUSEBUTTONUP;
+  EXPECT_TRUE(pointer.HandleEvent(event));
+  EXPECT_EQ(over_clicks, 2);
+}
+
+TEST_F(ScreenTest, DraggingAndTheWheelMoveAScrollViewsContent) {
+  GameObject* view = Box("Scroll", canvas_, {0, 0}, {100, 60});
+  view->AddComponent<ui::Image>()->color = Color{0.2f, 0.2f, 0.2f, 1};
+  auto* scroll = view->AddComponent<ui::ScrollRect>();
+  scroll->vertical = false;
+  scroll->scrollSensitivity = 5;
+  ui::Image* strip = Solid("Content", view, {0, 0}, {300, 20}, Color{0, 0, 1, 1});
+  scroll->content = strip->GetGameObject()->GetComponent<RectTransform>();
+  int drags_ended = 0;
+  scroll->onEndDrag.AddListener([&](const ui::PointerEventData&) { ++drags_ended; });
+  Draw();
+  PointerRouter pointer(target_.scenes());
+
+  // A press on the strip, 30 pixels left and 10 down: the strip follows across only.
+  pointer.Press({100, 50}, ui::PointerButton::kLeft);
+  pointer.Move({85, 55});
+  pointer.Move({70, 60});
+  EXPECT_TRUE(pointer.dragging());
+  pointer.Release({70, 60}, ui::PointerButton::kLeft);
+  EXPECT_EQ(drags_ended, 1);
+  EXPECT_FLOAT_EQ(scroll->content->anchoredPosition.x, -30);
+  EXPECT_FLOAT_EQ(scroll->content->anchoredPosition.y, 0);
+
+  // A small wobble is no drag.
+  pointer.Press({100, 50}, ui::PointerButton::kLeft);
+  pointer.Move({104, 50});
+  pointer.Release({104, 50}, ui::PointerButton::kLeft);
+  EXPECT_EQ(drags_ended, 1);
+
+  pointer.Move({100, 50});
+  const float before = scroll->content->anchoredPosition.x;
+  pointer.Wheel({100, 50}, {1, 0});
+  EXPECT_NE(scroll->content->anchoredPosition.x, before);
+
+  // Destroyed mid-drag: the rest of the drag goes nowhere.
+  pointer.Press({100, 50}, ui::PointerButton::kLeft);
+  pointer.Move({80, 50});
+  engine().Destroy(view);
+  engine().Step();
+  pointer.Move({60, 50});
+  pointer.Release({60, 50}, ui::PointerButton::kLeft);
+  EXPECT_FALSE(pointer.dragging());
+}
+
+TEST_F(ScreenTest, ClickingAnInputFieldFocusesItAndClickingElsewhereEndsEditing) {
+  GameObject* box = Box("Field", canvas_, {0, 0}, {100, 30});
+  box->AddComponent<ui::Image>();
+  auto* field = box->AddComponent<ui::InputField>();
+  field->textComponent = Box("Text", box, {0, 0}, {100, 30})->AddComponent<ui::Text>();
+  std::string ended;
+  field->onEndEdit.AddListener([&](const std::string& text) { ended = text; });
+  Draw();
+  PointerRouter pointer(target_.scenes());
+  pointer.Press({100, 50}, ui::PointerButton::kLeft);
+  pointer.Release({100, 50}, ui::PointerButton::kLeft);
+  ASSERT_TRUE(field->isFocused());
+  field->AppendText("mario");
+  pointer.Press({5, 5}, ui::PointerButton::kLeft);
+  EXPECT_FALSE(field->isFocused());
+  EXPECT_EQ(ended, "mario");
 }
 
 }  // namespace
