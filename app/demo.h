@@ -5,6 +5,8 @@
 #include <csignal>
 #include <string>
 
+#include "app/screen_flags.h"
+
 namespace app {
 
 struct DemoOptions {
@@ -13,6 +15,7 @@ struct DemoOptions {
   int games = 45;
   std::string profile = "kiosk";
   volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early
+  ScreenFlags screen;
 };
 
 int RunDemo(const DemoOptions& options);

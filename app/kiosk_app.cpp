@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
+#include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -80,6 +81,12 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     std::cerr << "kiosk: --backend and --content are required (no host is built in)\n";
     return 2;
   }
+  std::string screen_error;
+  const auto screen_options = ToScreenOptions(config.screen, &screen_error);
+  if (!screen_options) {
+    std::cerr << "kiosk: " << screen_error << "\n";
+    return 2;
+  }
   engine::EngineOptions options;
   options.virtual_time = false;
   options.services = engine::MakePlatformServices;
@@ -95,6 +102,7 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
+    engine::screen::ScreenFrontEnd screen(engine, *screen_options);
     engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
       if (g_stop) engine.Quit();
     });
@@ -136,6 +144,7 @@ int KioskMain(int argc, char** argv) {
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--config", config_file, "JSON file with the same settings");
+  AddScreenFlags(*run, flags.screen);
 
   DemoOptions demo_options;
   CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
@@ -144,6 +153,7 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  AddScreenFlags(*demo, demo_options.screen);
 
   try {
     cli.parse(argc, argv);
@@ -178,6 +188,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
+  config.screen = flags.screen;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/screen_flags.h"
+
 namespace engine {
 class Engine;
 }
@@ -28,6 +30,7 @@ struct KioskConfig {
   double for_seconds = 0;         // stop after this long; 0 = until quit
   bool offline = false;
   std::filesystem::path log_file;
+  ScreenFlags screen;  // command line only
 };
 
 // Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.
