@@ -145,6 +145,12 @@ void SceneRenderer::Draw(const Engine& engine) {
     for (const auto& root : scene->roots()) find(find, *root);
   }
 
+  auto by_order = [](GameObject* a, GameObject* b) {
+    return a->GetComponent<ui::Canvas>()->sortingOrder < b->GetComponent<ui::Canvas>()->sortingOrder;
+  };
+  std::stable_sort(overlay_roots_.begin(), overlay_roots_.end(), by_order);
+  std::stable_sort(camera_roots_.begin(), camera_roots_.end(), by_order);
+
   const std::vector<Camera*> cameras = engine.FindComponents<Camera>();
   for (GameObject* root : camera_roots_) {
     auto* canvas = root->GetComponent<ui::Canvas>();
@@ -240,12 +246,17 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
       auto* graphic = dynamic_cast<ui::Graphic*>(component.get());
       if (!Usable(graphic)) continue;
       if (auto* image = dynamic_cast<ui::Image*>(graphic)) {
-        SDL_Texture* texture =
-            image->sprite ? textures_.Picture(image->sprite->texture, frame_) : nullptr;
+        // A picture that has no pixels yet (a video before its first frame) shows nothing; no
+        // picture at all shows the plain colour.
+        const std::shared_ptr<Texture>* picture = image->sprite ? &image->sprite->texture : nullptr;
+        if (picture != nullptr && (*picture == nullptr || (*picture)->empty())) continue;
+        if (picture == nullptr && !image->drawWithoutSprite) continue;
+        SDL_Texture* texture = picture != nullptr ? textures_.Picture(*picture, frame_) : nullptr;
         DrawQuad(texture, *corners, ToSdl(Multiply(image->color, tint), context.alpha), context.clip);
         ++stats_.images;
         add_hit(*image, *corners);
       } else if (auto* raw = dynamic_cast<ui::RawImage*>(graphic)) {
+        if (raw->texture != nullptr && raw->texture->empty()) continue;
         SDL_Texture* texture = textures_.Picture(raw->texture, frame_);
         DrawQuad(texture, *corners, ToSdl(Multiply(raw->color, tint), context.alpha), context.clip);
         ++stats_.images;

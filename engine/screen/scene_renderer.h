@@ -7,7 +7,8 @@
 //   for (const auto& hit : scenes.HitRects()) ...   // what was drawn, last on top
 //
 // What is drawn: every canvas that is not inside another canvas (camera and world canvases
-// first, then overlay canvases, each in scene order, the kept scene's after the active one's),
+// first, then overlay canvases, each by sorting order, then in scene order, the kept scene's
+// after the active one's),
 // and inside each its objects depth first in sibling order. An inactive object, a disabled
 // widget, an object whose destruction is pending, or a branch whose canvas groups multiply
 // its alpha down to 0 draws nothing. Rectangles come from anchors, pivot, size, position,
