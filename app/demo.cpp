@@ -163,7 +163,9 @@ int RunDemo(const DemoOptions& options) {
                            data.string());
   // The terminal tells the story; every line the kiosk logs goes to a file.
   const std::filesystem::path log_path =
-      std::filesystem::temp_directory_path() / fmt::format("kiosk-demo-{}.log", simulator.Port());
+      !options.log_file.empty()
+          ? options.log_file
+          : std::filesystem::temp_directory_path() / fmt::format("kiosk-demo-{}.log", simulator.Port());
   if (engine::Log::OpenFile(log_path)) {
     engine::Log::SetConsole(engine::LogConsole::kOff);
     std::cout << fmt::format("demo: the kiosk's own log goes to {}\n", log_path.string());

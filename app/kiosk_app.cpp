@@ -153,6 +153,7 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
   AddScreenFlags(*demo, demo_options.screen);
 
   try {
