@@ -57,7 +57,7 @@ TEST(ScreenSnapshots, DemoShowsTheDecodablePaymentCodeAndTheRemainingTime) {
   if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zbarimg";
   engine::testing::TempDir dir;
   const std::filesystem::path shots = dir.File("shots");
-  const std::string command = std::string(KIOSK_BINARY) + " demo --for 12 --headless --snapshots '" +
+  const std::string command = std::string(KIOSK_BINARY) + " demo --for 20 --headless --snapshots '" +
                               shots.string() + "' --snapshot-every 1 --log '" +
                               dir.File("kiosk.log").string() + "' 2>&1";
   const std::string story = Output(command);
