@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/screen/audio_output.h"
+#include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/LocalWebServer.h"
@@ -96,6 +97,12 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     std::cerr << "kiosk: --backend and --content are required (no host is built in)\n";
     return 2;
   }
+  std::string screen_error;
+  const auto screen_options = ToScreenOptions(config.screen, &screen_error);
+  if (!screen_options) {
+    std::cerr << "kiosk: " << screen_error << "\n";
+    return 2;
+  }
   engine::EngineOptions options;
   options.virtual_time = false;
   options.services = engine::MakePlatformServices;
@@ -114,6 +121,7 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
+    engine::screen::ScreenFrontEnd screen(engine, *screen_options);
     engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
       if (g_stop) engine.Quit();
     });
@@ -160,6 +168,7 @@ int KioskMain(int argc, char** argv) {
   run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
       ->check(CLI::Range(0, 65535));
   run->add_option("--config", config_file, "JSON file with the same settings");
+  AddScreenFlags(*run, flags.screen);
 
   DemoOptions demo_options;
   CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
@@ -170,6 +179,8 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
       ->check(CLI::IsMember({"demo"}));
+  demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
+  AddScreenFlags(*demo, demo_options.screen);
 
   try {
     cli.parse(argc, argv);
@@ -206,6 +217,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--log")) config.log_file = flags.log_file;
   if (run->count("--input")) config.input_mode = flags.input_mode;
   if (run->count("--local-port")) config.local_port = flags.local_port;
+  config.screen = flags.screen;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

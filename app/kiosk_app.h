@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/screen_flags.h"
+
 namespace engine {
 class Engine;
 }
@@ -32,6 +34,7 @@ struct KioskConfig {
   // scene; empty keeps the stored mode.
   std::string input_mode;
   int local_port = 51202;  // loopback device-id server; 0 picks a free port
+  ScreenFlags screen;  // command line only
 };
 
 // Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.

@@ -331,6 +331,7 @@ TEST_F(CurlTransportTest, AnswerTimeCountsFromTheConnectionAndBodiesAreBounded) 
   bounded.answer_timeout = 2s;
   bounded.max_body_bytes = 8;
   HttpClient(engine()).Post(Url("/echo"), bounded, record);  // "echo:" alone fits
+  ASSERT_TRUE(RunUntil([&] { return answers.size() == 2; }));
   HttpClient(engine()).Post(Url("/fail"), bounded, record);  // "server error" does not
   ASSERT_TRUE(RunUntil([&] { return answers.size() == 3; }));
   EXPECT_EQ(answers[1], std::make_pair(HttpRequestState::kFinished, std::string("echo:")));
