@@ -3,7 +3,10 @@
 #pragma once
 
 #include <csignal>
+#include <filesystem>
 #include <string>
+
+#include "app/screen_flags.h"
 
 namespace app {
 
@@ -12,7 +15,11 @@ struct DemoOptions {
   int session_seconds = 35;  // the paid time of the demo's player
   int games = 45;
   std::string profile = "kiosk";
+  // "demo": the recycling-list demo screen on its own instead of the kiosk.
+  std::string scene;
   volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early
+  ScreenFlags screen;
+  std::filesystem::path log_file;  // the kiosk's own log; empty: one in the temporary folder
 };
 
 int RunDemo(const DemoOptions& options);

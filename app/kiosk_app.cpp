@@ -18,8 +18,11 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
+#include "engine/screen/audio_output.h"
+#include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
 namespace app {
@@ -28,10 +31,16 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  kiosk::LocalWebServer::configuredPort = config.local_port;
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
   engine::input::InputSystem::Install(engine);
+  if (config.input_mode == "Keyboard" || config.input_mode == "Joystick") {
+    engine.settings().SetString("Input", config.input_mode);
+  } else if (!config.input_mode.empty()) {
+    engine::Log::Error("input mode \"" + config.input_mode + "\" is neither Keyboard nor Joystick");
+  }
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
@@ -56,6 +65,7 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   text("content", config.content);
   text("payment", config.payment);
   text("profile", config.profile);
+  text("input", config.input_mode);
   std::string data, log;
   text("data", data);
   text("log", log);
@@ -63,6 +73,13 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   config.log_file = log;
   if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
   if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  if (j.contains("localPort") && j["localPort"].is_number_integer()) {
+    const auto port = j["localPort"].get<int64_t>();
+    if (port < 0 || port > 65535) {
+      throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
+    }
+    config.local_port = static_cast<int>(port);
+  }
   return config;
 }
 
@@ -80,6 +97,12 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     std::cerr << "kiosk: --backend and --content are required (no host is built in)\n";
     return 2;
   }
+  std::string screen_error;
+  const auto screen_options = ToScreenOptions(config.screen, &screen_error);
+  if (!screen_options) {
+    std::cerr << "kiosk: " << screen_error << "\n";
+    return 2;
+  }
   engine::EngineOptions options;
   options.virtual_time = false;
   options.services = engine::MakePlatformServices;
@@ -92,9 +115,13 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   std::optional<double> run_end;
   if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
+    // Without a sound card the kiosk runs silent; the output says so once.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
+    engine::screen::ScreenFrontEnd screen(engine, *screen_options);
     engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
       if (g_stop) engine.Quit();
     });
@@ -134,8 +161,14 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
+  run->add_option("--input", flags.input_mode,
+                  "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
+      ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
+      ->check(CLI::Range(0, 65535));
   run->add_option("--config", config_file, "JSON file with the same settings");
+  AddScreenFlags(*run, flags.screen);
 
   DemoOptions demo_options;
   CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
@@ -144,6 +177,10 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
+      ->check(CLI::IsMember({"demo"}));
+  demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
+  AddScreenFlags(*demo, demo_options.screen);
 
   try {
     cli.parse(argc, argv);
@@ -178,6 +215,9 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
+  if (run->count("--input")) config.input_mode = flags.input_mode;
+  if (run->count("--local-port")) config.local_port = flags.local_port;
+  config.screen = flags.screen;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);
