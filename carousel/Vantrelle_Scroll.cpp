@@ -392,7 +392,13 @@ void Vantrelle_Scroll::ShowVisibleActiveButtons() {
 }
 
 void Vantrelle_Scroll::ClearButtons() {
-  for (engine::GameObject* object : buttons) GetEngine().Destroy(object);
+  for (engine::GameObject* object : buttons) {
+    // The start tile goes with the strip: no pointer to it may outlive it.
+    if (selectedElementAtStart != nullptr && selectedElementAtStart->GetGameObject() == object) {
+      selectedElementAtStart = nullptr;
+    }
+    GetEngine().Destroy(object);
+  }
   buttons.clear();
   activeButtons.clear();
   // The tiles go at the end of the frame; nothing may reach them through this list meanwhile.
