@@ -133,6 +133,8 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
+      ->check(CLI::IsMember({"demo"}));
 
   try {
     cli.parse(argc, argv);
