@@ -1,4 +1,5 @@
 #include "app/demo.h"
+#include "app/demo_input.h"
 
 #include <fmt/format.h>
 
@@ -69,7 +70,6 @@ class Narrator : public engine::Component {
     if (scene != scene_) {
       scene_ = scene;
       Say(fmt::format("scene \"{}\"", scene));
-      if (scene == "Game") game_entered_at_ = engine.time().time;
     }
     if (auto* menu = engine.FindComponent<kiosk::JoyUIBoxstickInput>()) WorkMenu(*menu);
     auto* network = engine.FindComponent<kiosk::GameNetwork>();
@@ -83,28 +83,13 @@ class Narrator : public engine::Component {
       status_ = kiosk::GameNetwork::downloadName;
       Say(fmt::format("status line: {}", status_));
     }
-    // The operator accepts the agreement on the device's first run.
-    if (auto* gate = engine.FindComponent<kiosk::userXieyi>();
-        gate != nullptr && gate->myObject != nullptr && gate->myObject->active_in_hierarchy() &&
-        !accepted_) {
-      accepted_ = true;
-      Say("the operator accepts the agreement");
-      gate->OnClickGotoWelcome();
-    }
-    // The player pays once the poll runs, and picks a game three seconds into "Game".
+    // The player pays once the poll runs; the scripted player works the controls (demo_input).
     // On a set-top box the player pays once the kiosk screens are open, not at the menu.
     if (scene != "launcher" && scene != "welcome") kiosk_screens_ = true;
     if (polls_ > 0 && !paid_ && kiosk_screens_) {
       paid_ = true;
       simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
       Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
-    }
-    if (scene == "Game" && !launched_ && network != nullptr && !network->AllGames().empty() &&
-        engine.time().time - game_entered_at_ > 3) {
-      launched_ = true;
-      const kiosk::GameTypeList& game = network->AllGames().front();
-      Say(fmt::format("the player confirms \"{}\"", game.name));
-      network->RunApp(game.path, game.index);
     }
   }
   // The set-top box: the operator waits out the first-run tip, starts an application with the
@@ -139,10 +124,14 @@ class Narrator : public engine::Component {
       menu.OnClickOpenApp();
     }
   }
-  void Say(const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().time().time, text) << std::flush;
+  void Say(const std::string& text) { SayAt(GetEngine(), text); }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
+ private:
   sim::Simulator* simulator_;
   int session_seconds_;
   uint64_t last_seq_ = 0;
@@ -152,10 +141,7 @@ class Narrator : public engine::Component {
   std::string scene_;
   std::string status_;
   size_t categories_ = 0;
-  bool accepted_ = false;
   bool paid_ = false;
-  bool launched_ = false;
-  double game_entered_at_ = 0;
   int audio_listener_ = 0;
   bool kiosk_screens_ = false;
   size_t menu_entries_ = 0;
@@ -197,6 +183,9 @@ int RunDemo(const DemoOptions& options) {
     config.payment = simulator.BaseUrl();
     config.profile = options.profile;
     engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
+    // The player works the carousel with a gamepad; the agreement takes any key.
+    engine.settings().SetString("Input", "Joystick");
+    AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {

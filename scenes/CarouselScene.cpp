@@ -27,6 +27,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
+#include "carousel/Vantrelle_Scroll.h"
 #include "relays/ChangeMode.h"
 #include "relays/JoystickInput.h"
 #include "relays/KeyboardInput.h"
@@ -269,6 +270,7 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   panel->myObject = {engine.CreateObject("UserInfo", panel_object)};
   panel->audioSource = panel_object->AddComponent<engine::AudioSource>();
   panel->UserText = engine.CreateObject("UserText", panel_object)->AddComponent<engine::ui::Text>();
+  AddCategoryMenu(engine, panel_object, panel);
 
   GameObject* preview_object = engine.CreateObject("GameVideo", canvas);
   auto* player = preview_object->AddComponent<engine::VideoPlayer>();
@@ -292,6 +294,8 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   relay->audioClipclose = res.Load<engine::AudioClip>("close");
   relay->audioClipSelect = res.Load<engine::AudioClip>("select");
   relay->showUserInfo = panel;
+  // The scene's carousel controller, when it is built before this block.
+  relay->vantrelle_Scroll = engine.FindComponent<kiosk::Vantrelle_Scroll>();
   relay->helpImage = engine.CreateObject("HelpImage", canvas);
   relay->helpImage->SetActive(false);
   relay->helpImage->AddComponent<kiosk::countdown>()->showImage =
