@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/input/input_system.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/recording_host.h"
@@ -45,8 +46,11 @@ class LauncherSceneTest : public ::testing::Test {
                                        {"code":1,"name":"影视","packageName":"com.example.tv",
                                         "path":"com.example.tv.Main","businessid":5}])"));
     RegisterKioskScenes(engine(), "tvbox");
+    engine::input::InputSystem::Instance().Reset();
+    engine::input::InputSystem::Install(engine());
   }
   void TearDown() override {
+    engine::input::InputSystem::Instance().Reset();
     engine::HostBridge::SetCurrentActivity(nullptr);
     GameNetwork::ResetSharedStateForTesting();
     JoyUIBoxstickInput::ResetSharedStateForTesting();
@@ -101,6 +105,38 @@ TEST_F(LauncherSceneTest, EntryZeroOpensTheKioskScreensAndBuildIndexZeroLeadsBac
   EXPECT_FALSE(menu->GetIstips());  // the tip is shown once per process
   menu->OnClickDp();
   EXPECT_EQ(menu->SelectedPosition(), 1);
+}
+
+TEST_F(LauncherSceneTest, TheRemotesKeysWorkTheMenuThroughItsKeyboardRelay) {
+  Load(kLauncherScene);
+  engine::input::Keyboard& remote = engine::input::InputSystem::Instance().AddKeyboard();
+  auto key = [&](const char* control) {
+    remote.Press(control);
+    engine().RunFrames(1);
+    remote.Release(control);
+    engine().RunFrames(1);
+  };
+  auto* menu = engine().FindComponent<JoyUIBoxstickInput>();
+  key("downArrow");  // nothing while the first-run tip shows
+  EXPECT_EQ(menu->SelectedPosition(), 0);
+  key("escape");  // no meaning in the menu
+  EXPECT_TRUE(menu->GetIstips());
+  key("enter");  // closes the tip
+  EXPECT_FALSE(menu->GetIstips());
+  key("downArrow");
+  key("rightArrow");
+  key("upArrow");
+  EXPECT_EQ(menu->SelectedPosition(), 1);
+  key("leftArrow");
+  key("leftArrow");
+  EXPECT_EQ(menu->SelectedPosition(), 7);
+  key("rightArrow");
+  key("rightArrow");
+  key("space");
+  EXPECT_TRUE(menu->tips[2]->active_self());
+  engine().Advance(3.2);
+  EXPECT_EQ(host->CallsOf("startnApk"),
+            (std::vector<engine::testing::HostCall>{{"startnApk", {"com.example.tv", "com.example.tv.Main"}}}));
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ void AddQueuePanelHolder(engine::Engine& engine);
 
 void BuildProvisioning(engine::Engine& engine);
 void BuildLauncher(engine::Engine& engine);
+// Set-top boxes: the quit panel of "browse", whose answer leads back to the launcher menu.
+void AddLauncherQuitPanel(engine::Engine& engine);
 void BuildLoading(engine::Engine& engine);
 void BuildWelcome(engine::Engine& engine);
 void BuildMain(engine::Engine& engine);
