@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
 #include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
@@ -29,6 +30,7 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
   kiosk::LocalWebServer::configuredPort = config.local_port;
+  kiosk::ImageDownloader::SetMemoryLimitBytes(static_cast<size_t>(config.picture_memory_mib) << 20);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   scenes::RegisterKioskScenes(engine, config.profile);
@@ -68,6 +70,13 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
       throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
     }
     config.local_port = static_cast<int>(port);
+  }
+  if (j.contains("pictureMemoryMiB") && j["pictureMemoryMiB"].is_number_integer()) {
+    const auto mib = j["pictureMemoryMiB"].get<int64_t>();
+    if (mib < 1 || mib > 65536) {
+      throw std::runtime_error("configuration file " + path.string() + ": pictureMemoryMiB is out of range");
+    }
+    config.picture_memory_mib = static_cast<int>(mib);
   }
   return config;
 }
@@ -142,6 +151,9 @@ int KioskMain(int argc, char** argv) {
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
       ->check(CLI::Range(0, 65535));
+  run->add_option("--picture-memory-mib", flags.picture_memory_mib,
+                  "memory bound of the decoded pictures in MiB (default 512)")
+      ->check(CLI::Range(1, 65536));
   run->add_option("--config", config_file, "JSON file with the same settings");
 
   DemoOptions demo_options;
@@ -186,6 +198,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
   if (run->count("--local-port")) config.local_port = flags.local_port;
+  if (run->count("--picture-memory-mib")) config.picture_memory_mib = flags.picture_memory_mib;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);
