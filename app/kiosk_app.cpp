@@ -4,7 +4,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <iostream>
 
@@ -16,6 +20,8 @@
 #include "engine/input/input_system.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
+#include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
 namespace app {
@@ -24,6 +30,8 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  kiosk::LocalWebServer::configuredPort = config.local_port;
+  kiosk::ImageDownloader::SetMemoryLimitBytes(static_cast<size_t>(config.picture_memory_mib) << 20);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
@@ -65,6 +73,20 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   config.log_file = log;
   if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
   if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  if (j.contains("localPort") && j["localPort"].is_number_integer()) {
+    const auto port = j["localPort"].get<int64_t>();
+    if (port < 0 || port > 65535) {
+      throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
+    }
+    config.local_port = static_cast<int>(port);
+  }
+  if (j.contains("pictureMemoryMiB") && j["pictureMemoryMiB"].is_number_integer()) {
+    const auto mib = j["pictureMemoryMiB"].get<int64_t>();
+    if (mib < 1 || mib > 65536) {
+      throw std::runtime_error("configuration file " + path.string() + ": pictureMemoryMiB is out of range");
+    }
+    config.picture_memory_mib = static_cast<int>(mib);
+  }
   return config;
 }
 
@@ -86,6 +108,12 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   options.virtual_time = false;
   options.data_folder = config.data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
+  using Clock = std::chrono::steady_clock;
+  auto seconds_now = [] {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  };
+  std::optional<double> run_end;
+  if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
@@ -98,9 +126,18 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     kiosk::GameNetwork::CleanupAndroidJavaObjects();
   }
   engine::Log::Info("kiosk stopped");
-  // A restart asked for by the kiosk happens once the engine is gone.
-  if (host->RestartRequested()) return host->ExecRestart();
-  return 0;
+  // A restart asked for by the kiosk happens once the engine is gone, after the delay it asked
+  // for, and never past the end of a run bounded by --for.
+  if (!host->RestartRequested() || g_stop) return 0;
+  const RestartPlan plan = host->PlanRestart(seconds_now(), run_end);
+  engine::Log::Info(fmt::format("host: restart in {:.1f} s", plan.wait_seconds));
+  const double wake = seconds_now() + plan.wait_seconds;
+  while (!g_stop && seconds_now() < wake) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        static_cast<int>(std::clamp((wake - seconds_now()) * 1000.0, 1.0, 100.0))));
+  }
+  if (g_stop || !plan.restart) return 0;
+  return host->ExecRestart(plan.argv);
 }
 
 }  // namespace
@@ -124,6 +161,11 @@ int KioskMain(int argc, char** argv) {
                   "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
       ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
+      ->check(CLI::Range(0, 65535));
+  run->add_option("--picture-memory-mib", flags.picture_memory_mib,
+                  "memory bound of the decoded pictures in MiB (default 512)")
+      ->check(CLI::Range(1, 65536));
   run->add_option("--config", config_file, "JSON file with the same settings");
 
   DemoOptions demo_options;
@@ -168,6 +210,8 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
   if (run->count("--input")) config.input_mode = flags.input_mode;
+  if (run->count("--local-port")) config.local_port = flags.local_port;
+  if (run->count("--picture-memory-mib")) config.picture_memory_mib = flags.picture_memory_mib;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

@@ -127,12 +127,17 @@ void GameNetwork::OnCreate() {
   engine::Engine& engine = GetEngine();
   RegisterMethod("GetGameInfo", [this] { GetGameInfo(); });
   RegisterMethod("ClosePaidui", [this] { ClosePaidui(); });
+  RegisterMethod("SendPendingNotices", [this] { SendPendingNotices(); });
   if (engine.FindComponents<GameNetwork>().size() > 1) {
     engine.Destroy(GetGameObject());
     return;
   }
   CrashHandler::EnsureOn(*GetGameObject());
   engine.KeepAcrossLoads(GetGameObject());
+  // A picture whose memory copy the picture cache dropped leaves the dictionary too, so its
+  // pixels are freed; the carousel asks for it again and it comes back from its disk copy.
+  memory_dropped_id_ = ImageDownloader::OnMemoryDropped.Subscribe(
+      [](const std::string& url) { ForgetPicture(url); });
   businessid = GetBusinessid();
   engine.SetTargetFrameRate(30);
   engine.app().SetRunInBackground(true);
@@ -152,7 +157,15 @@ void GameNetwork::OnFirstFrame() {
   Invoke("GetGameInfo", 0.5);
 }
 
+void GameNetwork::ForgetPicture(const std::string& url) {
+  std::lock_guard<std::recursive_mutex> lock(myICONLock);
+  for (const auto& [name, picture_url] : _pathCache) {
+    if (picture_url == url) myICON.erase(name);
+  }
+}
+
 void GameNetwork::OnDestroyed() {
+  if (memory_dropped_id_ != 0) ImageDownloader::OnMemoryDropped.Unsubscribe(memory_dropped_id_);
   CleanupAndroidJavaObjects();
   _pendingDownloads.clear();
   _enqueuedFiles.clear();
@@ -204,7 +217,8 @@ void GameNetwork::GetGameInfo() {
 void GameNetwork::ReGetGameInfo() {
   const int before = ReStartApp++;
   if (before <= MAX_RETRY_COUNT) {
-    GetGameInfo();
+    // One catalogue chain; the retry waits, so a failing backend is not asked in a loop.
+    if (!IsInvoking("GetGameInfo")) Invoke("GetGameInfo", catalogue_wait_.Next());
   } else {
     OnRestartApp();
   }
@@ -246,6 +260,8 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
       ReGetGameInfo();
       return;
     }
+    // A build still running from an earlier answer would add its games to this one's.
+    StopRoutine("CheckList");
     (void)StartRoutine(CheckList(array), "CheckList");
     ProcessMediaResources(array);
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "engine/media/image_codec.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
+#include "kiosk/MediaNames.h"
 
 namespace kiosk {
 namespace {
@@ -166,25 +168,75 @@ std::string ImageDownloader::CacheFileName(std::string_view url) {
 
 bool ImageDownloader::IsSafeCacheFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+  // The server chooses the name: it must not land on the kiosk's own files nor on a video's.
+  return !media_names::IsKioskOwnFileName(name) && !media_names::HasVideoExtension(name);
 }
 
 fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
   const std::string name = CacheFileName(url);
   engine::Engine* engine = engine::Engine::Current();
   if (!IsSafeCacheFileName(name) || engine == nullptr) return {};
-  return engine->app().DataFolder() / name;
+  fs::path path = engine->app().DataFolder() / name;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::exists(status)) {
+    // Only a plain file that is not a video (by its header) may be a picture's disk copy.
+    if (!fs::is_regular_file(status)) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::array<std::uint8_t, 16> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    if (in.gcount() == static_cast<std::streamsize>(head.size()) && media_names::IsVideoFile(head)) return {};
+  }
+  return path;
 }
 
 std::shared_ptr<engine::Texture> ImageDownloader::FindCachedTexture(const std::string& url) {
   const auto it = _textureCache.find(url);
-  return it == _textureCache.end() ? nullptr : it->second;
+  if (it == _textureCache.end()) return nullptr;
+  _recentUse.splice(_recentUse.begin(), _recentUse, it->second.recency);
+  return it->second.texture;
 }
 
-void ImageDownloader::ClearMemoryCache() { _textureCache.clear(); }
+void ImageDownloader::Remember(const std::string& url, std::shared_ptr<engine::Texture> texture) {
+  Forget(url);
+  const size_t bytes = texture != nullptr ? texture->pixels().size() : 0;
+  _recentUse.push_front(url);
+  _textureCache[url] = CachedTexture{std::move(texture), _recentUse.begin(), bytes};
+  memory_bytes_ += bytes;
+  KeepWithinBound();
+}
+
+void ImageDownloader::Forget(const std::string& url) {
+  const auto it = _textureCache.find(url);
+  if (it == _textureCache.end()) return;
+  memory_bytes_ -= it->second.bytes;
+  _recentUse.erase(it->second.recency);
+  _textureCache.erase(it);
+}
+
+void ImageDownloader::KeepWithinBound() {
+  // The entry just used stays even when it alone is over the bound: its caller shows it.
+  while (memory_bytes_ > memory_limit_ && _recentUse.size() > 1) {
+    const std::string url = _recentUse.back();
+    Forget(url);
+    OnMemoryDropped.Raise(url);
+  }
+}
+
+void ImageDownloader::SetMemoryLimitBytes(size_t bytes) {
+  memory_limit_ = bytes;
+  KeepWithinBound();
+}
+
+void ImageDownloader::ClearMemoryCache() {
+  _textureCache.clear();
+  _recentUse.clear();
+  memory_bytes_ = 0;
+}
 
 void ImageDownloader::ClearCacheForUrl(const std::string& url) {
-  _textureCache.erase(url);
+  Forget(url);
   const fs::path path = DiskCopyPath(url);
   std::error_code ec;
   // Only a file: a name that happens to match a folder of ours must not take it away.
@@ -207,7 +259,7 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
 
   const fs::path cache_path = DiskCopyPath(url);
   if (cache_path.empty()) {
-    engine::Log::Warning("picture name is not a plain file name, no disk copy is kept: " + url);
+    engine::Log::Warning("picture name is not one the kiosk may store, no disk copy is kept: " + url);
   } else if (std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(cache_path)) {
     // A copy that does not decode is still delivered, as the small blank placeholder; a newer
     // server copy replaces it.
@@ -217,7 +269,7 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
       *texture = std::move(*decoded.texture);
       texture->SetName(CacheFileName(url));
     }
-    _textureCache[url] = texture;
+    Remember(url, texture);
     Deliver(url, texture, onComplete);
     co_await CheckForUpdate(url, cache_path);
     co_return;
@@ -241,7 +293,7 @@ engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallb
         co_await PictureWorkAwaiter(work);
         if (work->texture != nullptr) {
           LogWriteFailure(*work);
-          _textureCache[url] = work->texture;
+          Remember(url, work->texture);
           Deliver(url, work->texture, onComplete);
           co_return;
         }
@@ -286,7 +338,7 @@ engine::Routine ImageDownloader::CheckForUpdate(std::string url, fs::path cacheP
   co_await PictureWorkAwaiter(work);
   if (work->texture == nullptr) co_return;
   LogWriteFailure(*work);
-  _textureCache[url] = work->texture;
+  Remember(url, work->texture);
   OnDownloadCompleted.Raise(url);
 }
 

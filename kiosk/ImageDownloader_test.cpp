@@ -173,6 +173,37 @@ TEST_F(ImageDownloaderTest, DownloadWritesPngDiskCopyBeforeTellingTheCaller) {
   EXPECT_EQ(Listing(engine().app().DataFolder()).count("ad5.jpg"), 1u);
 }
 
+TEST_F(ImageDownloaderTest, MemoryIsBoundedDroppingTheLeastRecentlyUsed) {
+  const size_t one = 16 * 16 * 4;
+  ImageDownloader::SetMemoryLimitBytes(3 * one);
+  std::vector<std::string> dropped;
+  const int id = ImageDownloader::OnMemoryDropped.Subscribe([&](const std::string& url) { dropped.push_back(url); });
+  auto url = [](int i) { return "https://cdn.test/ad/big" + std::to_string(i) + ".png"; };
+  for (int i = 0; i < 5; ++i) net().Respond(url(i), FakeResponse::Ok(AsText(engine::EncodePng(Noisy(16)))));
+  Fetcher fetcher(engine());
+  for (int i = 0; i < 3; ++i) fetcher.Fetch(url(i));
+  engine().Advance(1);
+  fetcher.Fetch(url(0));  // a memory hit: now the most recently used
+  fetcher.Fetch(url(3));
+  fetcher.Fetch(url(4));
+  engine().Advance(1);
+  EXPECT_LE(ImageDownloader::MemoryBytes(), 3 * one);
+  EXPECT_EQ(dropped, (std::vector<std::string>{url(1), url(2)}));
+  EXPECT_NE(ImageDownloader::FindCachedTexture(url(0)), nullptr);
+  EXPECT_EQ(ImageDownloader::FindCachedTexture(url(1)), nullptr);
+
+  // A dropped picture loads again from its disk copy: no second download.
+  net().ClearLog();
+  Outcome& again = fetcher.Fetch(url(1));
+  EXPECT_EQ(again.completes, 1);
+  EXPECT_EQ(Gets(url(1)), 0u);
+  // Lowering the bound drops at once; the entry used last stays even when alone over it.
+  ImageDownloader::SetMemoryLimitBytes(one / 2);
+  EXPECT_EQ(ImageDownloader::MemoryBytes(), one);
+  ImageDownloader::OnMemoryDropped.Unsubscribe(id);
+  ImageDownloader::SetMemoryLimitBytes(ImageDownloader::kDefaultMemoryLimitBytes);
+}
+
 TEST_F(ImageDownloaderTest, MemoryHitDeliversInTheFirstStepWithoutAnyRequest) {
   const std::string url = "https://cdn.test/ad/pic.png";
   net().Respond(url, FakeResponse::Ok(AsText(SolidPng(4, 4, kRed))));
@@ -398,6 +429,14 @@ TEST(ImageDownloaderNames, LastSegmentRules) {
       {"https://cdn.test/ad/..", "..", false},
       {"https://cdn.test/ad/..\\..\\evil.png", "..\\..\\evil.png", false},
       {std::string("https://cdn.test/ad/x\0.png", 26), std::string("x\0.png", 6), false},
+      // The kiosk's own files and folders, and the other media kind's names.
+      {"https://cdn.test/ad/crash_log.txt", "crash_log.txt", false},
+      {"https://cdn.test/ad/CRASH_LOG.TXT", "CRASH_LOG.TXT", false},
+      {"https://cdn.test/ad/VideoTemp", "VideoTemp", false},
+      {"https://cdn.test/ad/engine", "engine", false},
+      {"https://cdn.test/ad/launcher--16-release.apk", "launcher--16-release.apk", false},
+      {"https://cdn.test/ad/httpsmediatestvclip.mp4.mp4", "httpsmediatestvclip.mp4.mp4", false},
+      {"https://cdn.test/ad/clip.WebM", "clip.WebM", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ImageDownloader::CacheFileName(c.url), c.name) << c.url;
@@ -418,6 +457,14 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
   net.RespondWith([&png](const engine::TransportRequest&) -> std::optional<FakeResponse> {
     return FakeResponse::Ok(AsText(png));
   });
+  // The kiosk's own files, a cached video and a video whose name has no video extension.
+  const Bytes own_text = {'l', 'o', 'g', '\n'};
+  const Bytes video = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0, 1, 2, 3};
+  WriteFile(data / "crash_log.txt", own_text);
+  WriteFile(data / "launcher--16-release.apk", own_text);
+  WriteFile(data / "httpsmediatestvclip.mp4.mp4", video);
+  WriteFile(data / "clipwithoutextension", video);
+  fs::create_directories(data / "VideoTemp");
   const std::set<std::string> outer_before = Listing(outer.Path());
   const std::set<std::string> data_before = Listing(data);
 
@@ -427,6 +474,13 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
       "https://cdn.test/ad/..",
       "https://cdn.test/ad/..\\..\\evil.png",
       std::string("https://cdn.test/ad/x\0.png", 26),
+      "https://cdn.test/ad/crash_log.txt",
+      "https://cdn.test/ad/Crash_Log.txt",
+      "https://cdn.test/ad/VideoTemp",
+      "https://cdn.test/ad/engine",
+      "https://cdn.test/ad/launcher--16-release.apk",
+      "https://cdn.test/ad/httpsmediatestvclip.mp4.mp4",
+      "https://cdn.test/ad/clipwithoutextension",
   };
   Fetcher fetcher(*test_engine);
   for (const std::string& url : unsafe) {
@@ -446,6 +500,11 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
   EXPECT_EQ(Listing(outer.Path()), outer_before);
   EXPECT_EQ(Listing(data), data_before);
   EXPECT_TRUE(fs::is_directory(data));
+  EXPECT_EQ(ReadFile(data / "crash_log.txt"), own_text);
+  EXPECT_EQ(ReadFile(data / "launcher--16-release.apk"), own_text);
+  EXPECT_EQ(ReadFile(data / "httpsmediatestvclip.mp4.mp4"), video);
+  EXPECT_EQ(ReadFile(data / "clipwithoutextension"), video);
+  EXPECT_TRUE(fs::is_directory(data / "VideoTemp"));
   ImageDownloader::ClearMemoryCache();
 }
 

@@ -71,7 +71,7 @@ class HttpHeaders {
 };
 
 // A body kept in memory beyond this is refused (a hostile or broken server cannot fill the
-// memory); bodies streamed to a file have no limit.
+// memory); bodies streamed to a file are bounded by the request's max_file_bytes.
 inline constexpr size_t kDefaultMaxBodyBytes = size_t{64} << 20;
 // A transfer that moves no byte for this long is given up even without a total time limit, so
 // a server that accepts and then goes silent cannot hold a request for ever.
@@ -99,6 +99,9 @@ struct TransportRequest {
   std::string body;     // POST only
   int64_t timeout_ms = 0;          // whole transfer, connection included; 0 = no limit
   int64_t connect_timeout_ms = 0;  // 0 = the transport's default
+  // Time allowed for the answer once the connection stands (the connection itself keeps
+  // connect_timeout_ms); ends as kTimedOut. 0 = none.
+  int64_t answer_timeout_ms = 0;
   int64_t stall_timeout_ms = kDefaultStallTimeoutMs;  // 0 = none
   // Whether a response cache may answer. The transports keep no response cache, so this is
   // recorded (the fake logs it) and has no effect on the wire.
@@ -113,6 +116,9 @@ struct TransportRequest {
   // appending would put the resource after the bytes already there.
   bool append_to_file = false;
   size_t max_body_bytes = kDefaultMaxBodyBytes;
+  // Most bytes one response may write to download_file; past it the transfer ends kDataError
+  // (what was written stays). -1: no limit.
+  int64_t max_file_bytes = -1;
   // When set, the request waits for this earlier one (see "Chains" above); an id that is not in
   // flight when this request is sent (delivered, cancelled, never sent) makes it end kAborted.
   std::optional<TransportRequestId> start_after;

@@ -117,6 +117,12 @@ TransportResponse FakeTransport::Finish(const TransportRequest& request, FakeRes
   if (StreamsToFile(request, answer.status_code)) {
     const bool replace = ReplacesFile(request, answer.status_code);
     if (answer.body.empty() && !replace) return response;
+    if (request.max_file_bytes >= 0 && static_cast<int64_t>(answer.body.size()) > request.max_file_bytes) {
+      // The real transport stops at the limit: what came before it stays in the file.
+      answer.body.resize(static_cast<size_t>(request.max_file_bytes));
+      response.outcome = TransportOutcome::kDataError;
+      response.error = "response body exceeds " + std::to_string(request.max_file_bytes) + " bytes";
+    }
     std::ofstream out(request.download_file,
                       std::ios::binary | (replace ? std::ios::trunc : std::ios::app));
     out.write(answer.body.data(), static_cast<std::streamsize>(answer.body.size()));
@@ -159,7 +165,10 @@ void FakeTransport::Start(TransportRequestId id, TransportRequest request) {
 void FakeTransport::Launch(TransportRequestId id, TransportRequest request, double start,
                            bool chained) {
   FakeResponse answer = Answer(request);
-  const double limit = LimitSeconds(request);
+  double limit = LimitSeconds(request);
+  if (request.answer_timeout_ms > 0) {
+    limit = std::min(limit, answer.connect_seconds + static_cast<double>(request.answer_timeout_ms) / 1000.0);
+  }
   double due = start + answer.delay_seconds;
   TransportResponse response;
   if (answer.delay_seconds > limit + kEpsilon) {
