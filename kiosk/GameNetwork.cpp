@@ -135,6 +135,10 @@ void GameNetwork::OnCreate() {
   }
   CrashHandler::EnsureOn(*GetGameObject());
   engine.KeepAcrossLoads(GetGameObject());
+  // A picture whose memory copy the picture cache dropped leaves the dictionary too, so its
+  // pixels are freed; the carousel asks for it again and it comes back from its disk copy.
+  memory_dropped_id_ = ImageDownloader::OnMemoryDropped.Subscribe(
+      [](const std::string& url) { ForgetPicture(url); });
   businessid = GetBusinessid();
   engine.SetTargetFrameRate(30);
   engine.app().SetRunInBackground(true);
@@ -154,7 +158,15 @@ void GameNetwork::OnFirstFrame() {
   Invoke("GetGameInfo", 0.5);
 }
 
+void GameNetwork::ForgetPicture(const std::string& url) {
+  std::lock_guard<std::recursive_mutex> lock(myICONLock);
+  for (const auto& [name, picture_url] : _pathCache) {
+    if (picture_url == url) myICON.erase(name);
+  }
+}
+
 void GameNetwork::OnDestroyed() {
+  if (memory_dropped_id_ != 0) ImageDownloader::OnMemoryDropped.Unsubscribe(memory_dropped_id_);
   CleanupAndroidJavaObjects();
   _pendingDownloads.clear();
   _enqueuedFiles.clear();

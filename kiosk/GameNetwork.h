@@ -218,6 +218,8 @@ class GameNetwork : public engine::Component {
   std::string pathid;
   std::string appName;
 
+  static void ForgetPicture(const std::string& url);
+  int memory_dropped_id_ = 0;
   RetryWait catalogue_wait_{1.0, 8.0};
   engine::RoutineHandle poll_chain_;
   // Notices waiting to go out again, by type (the newest name of a type wins).

@@ -129,7 +129,9 @@ engine::Routine GameNetwork::ProcessDownloadQueue() {
   };
   auto on_failed = [](const std::string&) {};
   co_await ImageDownloader::FastDownloadImage(url, on_complete, on_failed);
-  if (picture != nullptr) {
+  // A picture the memory bound dropped while its refresh check ran is not kept here either: its
+  // pixels would be held outside the bound. The carousel asks for it again.
+  if (picture != nullptr && ImageDownloader::FindCachedTexture(url) != nullptr) {
     std::lock_guard<std::recursive_mutex> lock(myICONLock);
     myICON.emplace(name, picture);
   }
