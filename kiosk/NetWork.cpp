@@ -17,6 +17,7 @@
 #include "kiosk/BackendClient.h"
 #include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 
@@ -61,15 +62,7 @@ std::string FileUri(const fs::path& file) { return "file://" + EncodePath(fs::ab
 
 }  // namespace
 
-int NetWork::ReadVersion(std::string_view text) {
-  const std::string trimmed = engine::Trim(text);
-  std::string_view digits = trimmed;
-  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return 0;
-  return value;
-}
+int NetWork::ReadVersion(std::string_view text) { return text::ParseInt32(text).value_or(0); }
 
 void NetWork::OnCreate() { GameNetwork::downloadName = ""; }
 
