@@ -18,6 +18,7 @@
 #include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VersionCheck.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 

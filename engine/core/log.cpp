@@ -165,7 +165,9 @@ void Log::Write(LogType kind, std::string_view text) {
   LogState& state = State();
   // Messages carry names and texts from outside (a picture name with a NUL in it).
   const std::string message = EscapeControls(text);
-  const std::string stack_trace = CaptureStackTrace();
+  // Information and warnings come often and nothing reads their trace (the crash log takes
+  // errors and exceptions); symbolising a trace costs tens of microseconds.
+  const std::string stack_trace = WantsStackInFile(kind) ? CaptureStackTrace() : std::string();
 
   std::vector<HookEntry> hooks;
   {
