@@ -34,6 +34,11 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
   engine::input::InputSystem::Install(engine);
+  if (config.input_mode == "Keyboard" || config.input_mode == "Joystick") {
+    engine.settings().SetString("Input", config.input_mode);
+  } else if (!config.input_mode.empty()) {
+    engine::Log::Error("input mode \"" + config.input_mode + "\" is neither Keyboard nor Joystick");
+  }
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
@@ -58,6 +63,7 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   text("content", config.content);
   text("payment", config.payment);
   text("profile", config.profile);
+  text("input", config.input_mode);
   std::string data, log;
   text("data", data);
   text("log", log);
@@ -144,6 +150,9 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
+  run->add_option("--input", flags.input_mode,
+                  "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
+      ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--config", config_file, "JSON file with the same settings");
 
@@ -154,6 +163,8 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
+      ->check(CLI::IsMember({"demo"}));
 
   try {
     cli.parse(argc, argv);
@@ -188,6 +199,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
+  if (run->count("--input")) config.input_mode = flags.input_mode;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

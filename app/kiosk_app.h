@@ -28,6 +28,9 @@ struct KioskConfig {
   double for_seconds = 0;         // stop after this long; 0 = until quit
   bool offline = false;
   std::filesystem::path log_file;
+  // "Keyboard" or "Joystick": stored as the input mode (setting "Input") before the first
+  // scene; empty keeps the stored mode.
+  std::string input_mode;
 };
 
 // Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.

@@ -16,6 +16,8 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   engine.RegisterScene("Main", 4, BuildMain);
   engine.RegisterScene("browse", 5, [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); });
   engine.RegisterScene("Game", 6, [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); });
+  // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
+  engine.RegisterScene(kDemoScene, -1, BuildDemo);
 }
 
 std::string FirstScene(const std::string& profile) {

@@ -10,6 +10,7 @@
 #include "kiosk/LocalWebServer.h"
 #include "kiosk/OpenIE.h"
 #include "engine/media/audio.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 
@@ -57,8 +58,15 @@ void RegisterResources(Engine& engine) {
     res.Add<engine::AudioClip>(clip, loaded ? loaded : std::make_shared<engine::AudioClip>(clip, 1.5));
   }
   res.Add<engine::Template>("Background", std::make_shared<engine::Template>([](GameObject& root) {
+    // Over the whole screen, behind the carousel.
+    auto* rect = root.AddComponent<engine::RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
     root.AddComponent<engine::ui::Image>();
   }));
+  RegisterCarouselTemplates(engine);
+  RegisterDemoTemplates(engine);
 }
 
 }  // namespace scenes
