@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
+#include "engine/screen/screen_front_end.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
 #include "sim/simulator.h"
@@ -64,12 +68,7 @@ class Narrator : public engine::Component {
       }
       Say(fmt::format("backend <- {} {}", r.method, r.target));
     }
-    if (pictures_ != pictures_said_ || media_ != media_said_) {
-      pictures_said_ = pictures_;
-      media_said_ = media_;
-      Say(fmt::format("content host <- {} picture requests, {} video requests so far", pictures_,
-                      media_));
-    }
+    if (pictures_ != pictures_said_ || media_ != media_said_) Progress();
     engine::Engine& engine = GetEngine();
     const std::string scene = engine.ActiveSceneName();
     if (scene != scene_) {
@@ -120,7 +119,32 @@ class Narrator : public engine::Component {
       if (!preview_.empty()) Say(fmt::format("carousel: preview starts: {}", preview_));
     }
   }
-  void Say(const std::string& text) { SayAt(GetEngine(), text); }
+  void Say(const std::string& text) {
+    EndProgressLine();
+    SayAt(GetEngine(), text);
+  }
+  // Media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
+  // a file) a line every five seconds at most.
+  void Progress() {
+    const double now = GetEngine().time().time;
+    if (!terminal_ && now - progress_said_at_ < 5.0) return;
+    pictures_said_ = pictures_;
+    media_said_ = media_;
+    progress_said_at_ = now;
+    const std::string line = fmt::format("[demo {:6.1f}s] media downloading: {} picture requests, {} video requests",
+                                         now, pictures_, media_);
+    if (terminal_) {
+      std::cout << "\r" << line << "\x1b[K" << std::flush;
+      progress_open_ = true;
+    } else {
+      std::cout << line << "\n" << std::flush;
+    }
+  }
+  void EndProgressLine() {
+    if (!progress_open_) return;
+    progress_open_ = false;
+    std::cout << "\n";
+  }
 
  public:
   static void SayAt(engine::Engine& engine, const std::string& text) {
@@ -142,6 +166,9 @@ class Narrator : public engine::Component {
   int selected_ = -1;
   std::string preview_;
   int audio_listener_ = 0;
+  const bool terminal_ = isatty(fileno(stdout)) != 0;
+  bool progress_open_ = false;
+  double progress_said_at_ = -100;
 };
 
 // The recycling-list demo: clicks a few cells and tells where the list stands.
@@ -218,6 +245,26 @@ int RunDemo(const DemoOptions& options) {
   std::filesystem::remove_all(data);
   std::cout << fmt::format("demo: simulator at {}, data folder {}\n", simulator.BaseUrl(),
                            data.string());
+  // The terminal tells the story; every line the kiosk logs goes to a file.
+  const std::filesystem::path log_path =
+      std::filesystem::temp_directory_path() / fmt::format("kiosk-demo-{}.log", simulator.Port());
+  if (engine::Log::OpenFile(log_path)) {
+    engine::Log::SetConsole(engine::LogConsole::kOff);
+    std::cout << fmt::format("demo: the kiosk's own log goes to {}\n", log_path.string());
+  } else {
+    std::cout << fmt::format("demo: cannot write {}; the kiosk's log stays on the terminal\n",
+                             log_path.string());
+  }
+  std::string screen_error;
+  const auto screen_options = ToScreenOptions(options.screen, &screen_error);
+  if (!screen_options) {
+    std::cerr << "demo: " << screen_error << "\n";
+    simulator.Stop();
+    return 2;
+  }
+  if (!screen_options->snapshot_dir.empty()) {
+    std::cout << fmt::format("demo: snapshots of the screen go to {}\n", screen_options->snapshot_dir.string());
+  }
 
   engine::EngineOptions engine_options;
   engine_options.virtual_time = false;
@@ -239,6 +286,10 @@ int RunDemo(const DemoOptions& options) {
     engine.settings().SetString("Input", "Joystick");
     AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
+    engine::screen::ScreenFrontEnd screen(engine, *screen_options);
+    std::cout << (screen.windowed() ? "demo: the kiosk's screen is in its window\n"
+                                    : "demo: no window (headless)\n")
+              << std::flush;
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {
         if (*flag) engine.Quit();

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <string>
 
+#include "app/screen_flags.h"
+
 namespace app {
 
 struct DemoOptions {
@@ -15,6 +17,7 @@ struct DemoOptions {
   // "demo": the recycling-list demo screen on its own instead of the kiosk.
   std::string scene;
   volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early
+  ScreenFlags screen;
 };
 
 int RunDemo(const DemoOptions& options);

@@ -20,6 +20,7 @@
 #include "engine/input/input_system.h"
 #include "engine/screen/audio_output.h"
 #include "engine/screen/sdl_input.h"
+#include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -88,6 +89,12 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     std::cerr << "kiosk: --backend and --content are required (no host is built in)\n";
     return 2;
   }
+  std::string screen_error;
+  const auto screen_options = ToScreenOptions(config.screen, &screen_error);
+  if (!screen_options) {
+    std::cerr << "kiosk: " << screen_error << "\n";
+    return 2;
+  }
   engine::EngineOptions options;
   options.virtual_time = false;
   options.services = engine::MakePlatformServices;
@@ -111,6 +118,9 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     input.InstallPump(engine);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
+    engine::screen::ScreenFrontEnd screen(engine, *screen_options);
+    // Keys the window loop polls go to the input devices as well.
+    screen.AddEventHook([&input](const SDL_Event& event) { return input.HandleEvent(event); });
     engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
       if (g_stop) engine.Quit();
     });
@@ -155,6 +165,7 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--config", config_file, "JSON file with the same settings");
+  AddScreenFlags(*run, flags.screen);
 
   DemoOptions demo_options;
   CLI::App* demo = cli.add_subcommand("demo", "run the kiosk against its simulated backend");
@@ -165,6 +176,7 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
       ->check(CLI::IsMember({"demo"}));
+  AddScreenFlags(*demo, demo_options.screen);
 
   try {
     cli.parse(argc, argv);
@@ -200,6 +212,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
   if (run->count("--input")) config.input_mode = flags.input_mode;
+  config.screen = flags.screen;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

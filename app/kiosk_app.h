@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "app/screen_flags.h"
+
 namespace engine {
 class Engine;
 }
@@ -31,6 +33,7 @@ struct KioskConfig {
   // "Keyboard" or "Joystick": stored as the input mode (setting "Input") before the first
   // scene; empty keeps the stored mode.
   std::string input_mode;
+  ScreenFlags screen;  // command line only
 };
 
 // Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.

@@ -1,6 +1,7 @@
 #include "scenes/KioskScenes.h"
 
 #include "scenes/ScenePieces.h"
+#include "scenes/ScreenLayout.h"
 
 namespace scenes {
 
@@ -9,13 +10,20 @@ using engine::Engine;
 void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   const bool tvbox = profile == "tvbox";
   RegisterResources(engine);
-  engine.RegisterScene(kProvisioningScene, tvbox ? 1 : 0, BuildProvisioning);
-  engine.RegisterScene(kLauncherScene, tvbox ? 0 : 1, BuildLauncher);
-  engine.RegisterScene("welcome", 2, BuildLoading);
-  engine.RegisterScene("Welcome", 3, BuildWelcome);
-  engine.RegisterScene("Main", 4, BuildMain);
-  engine.RegisterScene("browse", 5, [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); });
-  engine.RegisterScene("Game", 6, [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); });
+  // Each builder wires its scene; its layout places and styles what it made.
+  auto laid_out = [](const char* name, void (*build)(Engine&)) {
+    return [name, build](Engine& e) {
+      build(e);
+      LayOutScene(e, name);
+    };
+  };
+  engine.RegisterScene(kProvisioningScene, tvbox ? 1 : 0, laid_out(kProvisioningScene, BuildProvisioning));
+  engine.RegisterScene(kLauncherScene, tvbox ? 0 : 1, laid_out(kLauncherScene, BuildLauncher));
+  engine.RegisterScene("welcome", 2, laid_out("welcome", BuildLoading));
+  engine.RegisterScene("Welcome", 3, laid_out("Welcome", BuildWelcome));
+  engine.RegisterScene("Main", 4, laid_out("Main", BuildMain));
+  engine.RegisterScene("browse", 5, laid_out("browse", [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); }));
+  engine.RegisterScene("Game", 6, laid_out("Game", [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); }));
   // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
   engine.RegisterScene(kDemoScene, -1, BuildDemo);
 }

@@ -2,9 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace engine {
+
+uint64_t Texture::NextVersion() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool Texture::ValidSides(int width, int height) {
   return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide;
@@ -25,6 +31,7 @@ bool Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   width_ = width;
   height_ = height;
   pixels_ = std::move(rgba);
+  version_ = NextVersion();
   return true;
 }
 
@@ -41,6 +48,7 @@ void Texture::SetPixel(int x, int y, Rgba8 pixel) {
   p[1] = pixel.g;
   p[2] = pixel.b;
   p[3] = pixel.a;
+  version_ = NextVersion();
 }
 
 void Texture::Fill(Rgba8 pixel) {
@@ -50,6 +58,7 @@ void Texture::Fill(Rgba8 pixel) {
     pixels_[i + 2] = pixel.b;
     pixels_[i + 3] = pixel.a;
   }
+  version_ = NextVersion();
 }
 
 }  // namespace engine

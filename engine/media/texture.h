@@ -9,6 +9,10 @@
 // Pixels are stored row by row, top row first, four bytes per pixel (r, g, b, a), the order
 // picture files use, so decoders and encoders copy rows without flipping.
 //
+// Every change of the pixels gives the texture a new version, unique in the process, so that the
+// screen front end uploads a picture again only when it changed (and never mistakes a new
+// texture at a freed one's address for the old one).
+//
 // Lifetime and threading: a plain value. Widgets share one through std::shared_ptr. Not
 // synchronised: a texture may be filled on a worker thread and then handed to the main thread,
 // but not used from two threads at once.
@@ -46,6 +50,8 @@ class Texture {
 
   // width × height × 4 bytes, top row first.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Changes whenever the pixels or the size change; never 0.
+  uint64_t version() const { return version_; }
   // Replaces size and pixels. Returns false, and changes nothing, when a side is out of range
   // or `rgba` does not hold exactly width × height × 4 bytes.
   bool SetPixels(int width, int height, std::vector<uint8_t> rgba);
@@ -62,8 +68,11 @@ class Texture {
   }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
+  static uint64_t NextVersion();
+
   int width_ = 0;
   int height_ = 0;
+  uint64_t version_ = NextVersion();
   std::string name_;
   std::vector<uint8_t> pixels_;
 };

@@ -31,6 +31,8 @@ class Canvas : public Component {
   RenderMode renderMode = RenderMode::kScreenSpaceOverlay;
   // The camera of a camera or world canvas; null: the main camera.
   Camera* worldCamera = nullptr;
+  // Outermost canvases of one kind are drawn in rising order, scene order among equals.
+  int sortingOrder = 0;
 
   // The nearest canvas on `object` or above it, or null.
   static Canvas* InParents(const GameObject* object);

@@ -19,6 +19,9 @@ namespace engine::ui {
 class Image : public Graphic {
  public:
   std::shared_ptr<Sprite> sprite;
+  // Without a sprite the screen shows the plain colour (a panel); a picture holder that waits
+  // for a download turns this off so that it shows nothing until its picture is there.
+  bool drawWithoutSprite = true;
 
   std::string DescribeFields() const override;
 };

@@ -1,0 +1,180 @@
+#include "engine/screen/pointer_router.h"
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/screen/scene_renderer.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_input_field.h"
+
+namespace engine::screen {
+namespace {
+
+// The object itself or the nearest parent with an enabled component of kind `Handler`.
+template <typename Handler>
+GameObject* NearestHandler(GameObject* object) {
+  for (; object != nullptr; object = object->parent()) {
+    if (object->IsDestroyPending() || !object->active_in_hierarchy()) continue;
+    for (const auto& component : object->components()) {
+      if (dynamic_cast<Handler*>(component.get()) != nullptr && component->IsActiveAndEnabled() &&
+          !component->IsDestroyPending()) {
+        return object;
+      }
+    }
+  }
+  return nullptr;
+}
+
+WeakRef<GameObject> RefTo(GameObject* object) {
+  return object != nullptr ? object->GetWeakRef() : WeakRef<GameObject>();
+}
+
+}  // namespace
+
+glm::vec2 PointerRouter::ToScreen(const glm::vec2& at) const {
+  const glm::vec2 target = scenes_.TargetSize();
+  if (target.x <= 0 || target.y <= 0) return at;
+  const glm::vec2 screen(static_cast<float>(ui::Canvas::ScreenWidth()),
+                         static_cast<float>(ui::Canvas::ScreenHeight()));
+  return glm::vec2(at.x * screen.x / target.x, (target.y - at.y) * screen.y / target.y);
+}
+
+ui::PointerEventData PointerRouter::EventAt(const glm::vec2& at, ui::PointerButton button) const {
+  ui::PointerEventData data;
+  data.button = button;
+  data.position = ToScreen(at);
+  return data;
+}
+
+void PointerRouter::Press(const glm::vec2& at, ui::PointerButton button) {
+  pointer_ = at;
+  if (pressed_) return;  // a second button while one is held is left out
+  GameObject* hit = scenes_.HitTest(at);
+  // Pressing anywhere but the field being edited ends its editing.
+  if (auto* field = static_cast<ui::InputField*>(focused_field_.Get())) {
+    if (hit == nullptr || NearestHandler<ui::IPointerClickHandler>(hit) != field->GetGameObject()) {
+      field->DeactivateInputField();
+    }
+    focused_field_ = {};
+  }
+  pressed_ = true;
+  dragging_ = false;
+  button_ = button;
+  press_at_ = last_at_ = at;
+  pressed_object_ = RefTo(hit);
+  drag_object_ = {};
+}
+
+void PointerRouter::Move(const glm::vec2& at) {
+  pointer_ = at;
+  if (!pressed_) return;
+  if (!dragging_) {
+    if (glm::length(at - press_at_) < kDragThreshold) return;
+    dragging_ = true;
+    GameObject* target = NearestHandler<ui::IDragHandler>(pressed_object_.Get());
+    drag_object_ = RefTo(target);
+    if (target != nullptr) {
+      ui::PointerEventData data = EventAt(press_at_, button_);
+      ui::SendBeginDrag(*target, data);
+    }
+  }
+  if (GameObject* target = drag_object_.Get()) {
+    ui::PointerEventData data = EventAt(at, button_);
+    data.delta = data.position - ToScreen(last_at_);
+    ui::SendDrag(*target, data);
+  }
+  last_at_ = at;
+}
+
+void PointerRouter::Release(const glm::vec2& at, ui::PointerButton button) {
+  pointer_ = at;
+  if (!pressed_ || button != button_) return;
+  if (at != last_at_) Move(at);
+  pressed_ = false;
+  ui::PointerEventData data = EventAt(at, button);
+  if (dragging_) {
+    dragging_ = false;
+    if (GameObject* target = drag_object_.Get()) ui::SendEndDrag(*target, data);
+    drag_object_ = {};
+    return;
+  }
+  GameObject* pressed = NearestHandler<ui::IPointerClickHandler>(pressed_object_.Get());
+  GameObject* released = NearestHandler<ui::IPointerClickHandler>(scenes_.HitTest(at));
+  pressed_object_ = {};
+  if (pressed == nullptr || pressed != released) return;
+  WeakRef<GameObject> clicked = pressed->GetWeakRef();
+  ui::SendPointerClick(*pressed, data);
+  // The click may have destroyed the object or loaded a scene; look again before keeping a field.
+  if (GameObject* still = clicked.Get()) {
+    if (auto* field = still->GetComponent<ui::InputField>(); field != nullptr && field->isFocused()) {
+      focused_field_ = field->GetWeakRef();
+    }
+  }
+}
+
+void PointerRouter::Wheel(const glm::vec2& at, const glm::vec2& steps) {
+  GameObject* target = NearestHandler<ui::IScrollHandler>(scenes_.HitTest(at));
+  if (target == nullptr) return;
+  ui::PointerEventData data = EventAt(at, ui::PointerButton::kLeft);
+  data.scrollDelta = steps;
+  ui::SendScroll(*target, data);
+}
+
+bool PointerRouter::HandleEvent(const SDL_Event& event) {
+  auto button_of = [](Uint8 sdl_button) -> std::optional<ui::PointerButton> {
+    switch (sdl_button) {
+      case SDL_BUTTON_LEFT: return ui::PointerButton::kLeft;
+      case SDL_BUTTON_RIGHT: return ui::PointerButton::kRight;
+      case SDL_BUTTON_MIDDLE: return ui::PointerButton::kMiddle;
+      default: return std::nullopt;
+    }
+  };
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (event.button.which == SDL_TOUCH_MOUSEID) return true;  // the touch itself comes too
+      const auto button = button_of(event.button.button);
+      if (!button) return true;
+      const glm::vec2 at(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        Press(at, *button);
+      } else {
+        Release(at, *button);
+      }
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
+      Move(glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+      return true;
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) return true;
+      float dx = event.wheel.preciseX;
+      float dy = event.wheel.preciseY;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        dx = -dx;
+        dy = -dy;
+      }
+      Wheel(pointer_, glm::vec2(dx, dy));
+      return true;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Touches come normalised to the window; the renderer's target spans it.
+      const glm::vec2 target = scenes_.TargetSize();
+      const glm::vec2 at(event.tfinger.x * target.x, event.tfinger.y * target.y);
+      if (event.type == SDL_FINGERDOWN) {
+        Press(at, ui::PointerButton::kLeft);
+      } else if (event.type == SDL_FINGERMOTION) {
+        Move(at);
+      } else {
+        Release(at, ui::PointerButton::kLeft);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace engine::screen

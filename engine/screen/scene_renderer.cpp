@@ -1,0 +1,357 @@
+#include "engine/screen/scene_renderer.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/screen/font_library.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_canvas_group.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_raw_image.h"
+#include "engine/ui/ui_text.h"
+
+namespace engine::screen {
+namespace {
+
+constexpr SDL_FRect kNoClip{0, 0, -1, -1};
+
+bool HasClip(const SDL_FRect& clip) { return clip.w >= 0; }
+
+SDL_FRect Intersect(const SDL_FRect& a, const SDL_FRect& b) {
+  if (!HasClip(a)) return b;
+  if (!HasClip(b)) return a;
+  const float x0 = std::max(a.x, b.x);
+  const float y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w);
+  const float y1 = std::min(a.y + a.h, b.y + b.h);
+  return SDL_FRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+SDL_FRect Bounds(const std::array<glm::vec2, 4>& corners) {
+  float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+  for (const glm::vec2& c : corners) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color ToSdl(const Color& c, float alpha) {
+  return SDL_Color{Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a * alpha)};
+}
+
+Color Multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+glm::mat4 LocalMatrix(const Transform& t) {
+  return glm::translate(glm::mat4(1.0f), t.LocalPosition()) * glm::mat4_cast(t.localRotation) *
+         glm::scale(glm::mat4(1.0f), t.localScale);
+}
+
+template <typename T>
+bool Usable(const T* component) {
+  return component != nullptr && component->enabled() && !component->IsDestroyPending();
+}
+
+float Cross(const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b.x; }
+
+}  // namespace
+
+bool HitRect::Contains(const glm::vec2& point) const {
+  if (HasClip(clip) && (point.x < clip.x || point.y < clip.y || point.x >= clip.x + clip.w ||
+                        point.y >= clip.y + clip.h)) {
+    return false;
+  }
+  // Inside a convex quad: on the same side of all four edges, whichever way they wind.
+  int positive = 0;
+  int negative = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float side = Cross(corners[(i + 1) % 4] - corners[i], point - corners[i]);
+    if (side > 0) ++positive;
+    if (side < 0) ++negative;
+  }
+  const SDL_FRect bounds = Bounds(corners);
+  if (bounds.w <= 0 || bounds.h <= 0) return false;
+  return positive == 0 || negative == 0;
+}
+
+// What a branch of a canvas inherits from above.
+struct SceneRenderer::Context {
+  bool projected = false;     // a camera canvas: world points go through `view_projection`
+  glm::mat4 view_projection{1.0f};
+  float alpha = 1.0f;
+  bool raycasts = true;
+  SDL_FRect clip = kNoClip;
+  std::vector<const RectTransform*> viewports;  // declared by scroll views above
+};
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
+    : renderer_(renderer), fonts_(fonts), textures_(renderer) {}
+
+glm::vec2 SceneRenderer::TargetSize() const {
+  int w = 0, h = 0;
+  SDL_RenderGetLogicalSize(renderer_, &w, &h);
+  if (w <= 0 || h <= 0) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return glm::vec2(static_cast<float>(w), static_cast<float>(h));
+}
+
+GameObject* SceneRenderer::HitTest(const glm::vec2& point) const {
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    if (!it->Contains(point)) continue;
+    if (GameObject* object = it->object.Get()) return object;
+  }
+  return nullptr;
+}
+
+void SceneRenderer::Draw(const Engine& engine) {
+  ++frame_;
+  hits_.clear();
+  stats_ = {};
+  target_ = TargetSize();
+  current_clip_ = kNoClip;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+
+  // The outermost canvases of both scenes; a canvas inside another draws as part of it.
+  overlay_roots_.clear();
+  camera_roots_.clear();
+  auto find = [&](auto&& self, GameObject& object) -> void {
+    if (!object.active_self() || object.IsDestroyPending()) return;
+    if (auto* canvas = object.GetComponent<ui::Canvas>(); Usable(canvas)) {
+      (canvas->renderMode == ui::Canvas::RenderMode::kScreenSpaceOverlay ? overlay_roots_ : camera_roots_)
+          .push_back(&object);
+      return;
+    }
+    for (const auto& child : object.children()) self(self, *child);
+  };
+  auto& mutable_engine = const_cast<Engine&>(engine);
+  for (Scene* scene : {&mutable_engine.active_scene(), &mutable_engine.kept_scene()}) {
+    for (const auto& root : scene->roots()) find(find, *root);
+  }
+
+  auto by_order = [](GameObject* a, GameObject* b) {
+    return a->GetComponent<ui::Canvas>()->sortingOrder < b->GetComponent<ui::Canvas>()->sortingOrder;
+  };
+  std::stable_sort(overlay_roots_.begin(), overlay_roots_.end(), by_order);
+  std::stable_sort(camera_roots_.begin(), camera_roots_.end(), by_order);
+
+  const std::vector<Camera*> cameras = engine.FindComponents<Camera>();
+  for (GameObject* root : camera_roots_) {
+    auto* canvas = root->GetComponent<ui::Canvas>();
+    Camera* camera = canvas->worldCamera;
+    // The canvas keeps a plain pointer: use it only while that camera is still live.
+    if (camera != nullptr && std::find(cameras.begin(), cameras.end(), camera) == cameras.end()) {
+      camera = nullptr;
+    }
+    if (camera == nullptr) camera = Camera::Main(engine);
+    if (camera == nullptr || !camera->IsActiveAndEnabled()) continue;
+    Context context;
+    context.projected = true;
+    context.view_projection = camera->ProjectionMatrix() * camera->ViewMatrix();
+    ++stats_.canvases;
+    DrawObject(*root, GetTransform(*root).LocalToWorldMatrix(), std::move(context));
+  }
+  for (GameObject* root : overlay_roots_) {
+    // The canvas's rectangle is stretched over the whole target, y up from the lower left.
+    glm::mat4 to_target(1.0f);
+    if (auto* rt = dynamic_cast<RectTransform*>(FindTransform(*root))) {
+      const Rect r = rt->rect();
+      if (r.width > 0 && r.height > 0) {
+        to_target = glm::scale(glm::mat4(1.0f), glm::vec3(target_.x / r.width, target_.y / r.height, 1)) *
+                    glm::translate(glm::mat4(1.0f), glm::vec3(-r.x, -r.y, 0));
+      } else {
+        to_target = glm::translate(glm::mat4(1.0f), glm::vec3(target_ * 0.5f, 0));
+      }
+    } else {
+      to_target = glm::translate(glm::mat4(1.0f), glm::vec3(target_ * 0.5f, 0));
+    }
+    ++stats_.canvases;
+    DrawObject(*root, to_target, Context{});
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  textures_.Sweep(frame_);
+}
+
+void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Context context) {
+  if (!object.active_self() || object.IsDestroyPending()) return;
+  for (const ui::CanvasGroup* group : object.GetComponents<ui::CanvasGroup>()) {
+    if (!Usable(group)) continue;
+    context.alpha *= group->alpha;
+    if (!group->blocksRaycasts) context.raycasts = false;
+  }
+  if (context.alpha <= 0.0f) return;
+
+  auto to_target = [&](const glm::vec3& local) -> std::optional<glm::vec2> {
+    const glm::vec4 p = world * glm::vec4(local, 1.0f);
+    if (!context.projected) return glm::vec2(p.x, target_.y - p.y);
+    const glm::vec4 clip = context.view_projection * p;
+    if (clip.w <= 1e-6f) return std::nullopt;  // behind the camera
+    const glm::vec2 ndc(clip.x / clip.w, clip.y / clip.w);
+    const glm::vec2 screen((ndc.x * 0.5f + 0.5f) * target_.x, (ndc.y * 0.5f + 0.5f) * target_.y);
+    return glm::vec2(screen.x, target_.y - screen.y);
+  };
+  auto quad = [&](const Rect& r) -> std::optional<std::array<glm::vec2, 4>> {
+    std::array<glm::vec2, 4> out;
+    const glm::vec2 local[4] = {{r.x, r.y}, {r.x, r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.y}};
+    for (int i = 0; i < 4; ++i) {
+      auto p = to_target(glm::vec3(local[i], 0));
+      if (!p) return std::nullopt;
+      out[i] = *p;
+    }
+    return out;
+  };
+
+  auto* rt = dynamic_cast<RectTransform*>(FindTransform(object));
+  const Rect rect = rt != nullptr ? rt->rect() : Rect{};
+  const std::optional<std::array<glm::vec2, 4>> corners =
+      rt != nullptr ? quad(rect) : std::nullopt;
+
+  // A scroll view clips its content to its viewport (its own rectangle when it names none).
+  if (rt != nullptr) {
+    if (auto* scroll = object.GetComponent<ui::ScrollRect>(); Usable(scroll)) {
+      const RectTransform* viewport = scroll->viewport != nullptr ? scroll->viewport : rt;
+      context.viewports.push_back(viewport);
+    }
+    if (std::find(context.viewports.begin(), context.viewports.end(), rt) != context.viewports.end()) {
+      context.clip = Intersect(context.clip, corners ? Bounds(*corners) : SDL_FRect{0, 0, 0, 0});
+    }
+  }
+  const bool clipped_away = HasClip(context.clip) && (context.clip.w <= 0 || context.clip.h <= 0);
+
+  if (corners && !clipped_away) {
+    const ui::Button* button = object.GetComponent<ui::Button>();
+    const Color tint = Usable(button) ? button->CurrentColor() : Color::White();
+    auto add_hit = [&](const ui::Graphic& graphic, const std::array<glm::vec2, 4>& where) {
+      if (graphic.raycastTarget && context.raycasts) {
+        hits_.push_back(HitRect{object.GetWeakRef(), where, context.clip});
+      }
+    };
+    for (const auto& component : object.components()) {
+      auto* graphic = dynamic_cast<ui::Graphic*>(component.get());
+      if (!Usable(graphic)) continue;
+      if (auto* image = dynamic_cast<ui::Image*>(graphic)) {
+        // A picture that has no pixels yet (a video before its first frame) shows nothing; no
+        // picture at all shows the plain colour.
+        const std::shared_ptr<Texture>* picture = image->sprite ? &image->sprite->texture : nullptr;
+        if (picture != nullptr && (*picture == nullptr || (*picture)->empty())) continue;
+        if (picture == nullptr && !image->drawWithoutSprite) continue;
+        SDL_Texture* texture = picture != nullptr ? textures_.Picture(*picture, frame_) : nullptr;
+        DrawQuad(texture, *corners, ToSdl(Multiply(image->color, tint), context.alpha), context.clip);
+        ++stats_.images;
+        add_hit(*image, *corners);
+      } else if (auto* raw = dynamic_cast<ui::RawImage*>(graphic)) {
+        if (raw->texture != nullptr && raw->texture->empty()) continue;
+        SDL_Texture* texture = textures_.Picture(raw->texture, frame_);
+        DrawQuad(texture, *corners, ToSdl(Multiply(raw->color, tint), context.alpha), context.clip);
+        ++stats_.images;
+        add_hit(*raw, *corners);
+      } else if (auto* text = dynamic_cast<ui::Text*>(graphic)) {
+        add_hit(*text, *corners);
+        if (text->text.empty() || rect.width <= 0 || rect.height <= 0) continue;
+        const float sx = glm::length((*corners)[3] - (*corners)[0]) / rect.width;
+        const float sy = glm::length((*corners)[1] - (*corners)[0]) / rect.height;
+        if (!(sx > 0) || !(sy > 0)) continue;
+        const int pixel_size = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * sy));
+        if (pixel_size <= 0) continue;
+        TTF_Font* font = fonts_.Get(pixel_size, text->fontStyle == ui::FontStyle::kBold);
+        const int column = static_cast<int>(text->alignment) % 3;
+        const int row = static_cast<int>(text->alignment) / 3;
+        const TextAlign align = column == 0 ? TextAlign::kLeft : column == 1 ? TextAlign::kCenter : TextAlign::kRight;
+        const int wrap = text->horizontalOverflow == ui::HorizontalWrapMode::kWrap
+                             ? std::max(1, static_cast<int>(std::floor(rect.width * sx)))
+                             : 0;
+        int w = 0, h = 0;
+        SDL_Texture* glyphs = textures_.Text(font, text->text, wrap, align, frame_, &w, &h);
+        if (glyphs == nullptr) continue;
+        const float bw = static_cast<float>(w) / sx;
+        const float bh = static_cast<float>(h) / sy;
+        const float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.width - bw) * 0.5f : rect.xMax() - bw;
+        const float y = row == 0 ? rect.yMax() - bh : row == 1 ? rect.y + (rect.height - bh) * 0.5f : rect.y;
+        if (auto box = quad(Rect{x, y, bw, bh})) {
+          DrawQuad(glyphs, *box, ToSdl(text->color, context.alpha), context.clip);
+          ++stats_.texts;
+        }
+      }
+    }
+  }
+
+  for (const auto& child : object.children()) {
+    if (!child->active_self() || child->IsDestroyPending()) continue;
+    Transform* t = FindTransform(*child);
+    DrawObject(*child, t != nullptr ? world * LocalMatrix(*t) : world, context);
+  }
+}
+
+void SceneRenderer::SetClip(const SDL_FRect& clip) {
+  if (clip.x == current_clip_.x && clip.y == current_clip_.y && clip.w == current_clip_.w &&
+      clip.h == current_clip_.h) {
+    return;
+  }
+  current_clip_ = clip;
+  if (!HasClip(clip)) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const int x0 = static_cast<int>(std::floor(clip.x));
+  const int y0 = static_cast<int>(std::floor(clip.y));
+  const int x1 = static_cast<int>(std::ceil(clip.x + clip.w));
+  const int y1 = static_cast<int>(std::ceil(clip.y + clip.h));
+  const SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SceneRenderer::DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& c, SDL_Color color,
+                             const SDL_FRect& clip) {
+  if (color.a == 0) return;
+  SetClip(clip);
+  constexpr float kEps = 0.01f;
+  // Upright rectangles take the renderer's quick copy and fill; anything turned or mirrored is
+  // drawn as two triangles.
+  const bool upright = std::abs(c[0].x - c[1].x) < kEps && std::abs(c[1].y - c[2].y) < kEps &&
+                       std::abs(c[2].x - c[3].x) < kEps && std::abs(c[0].y - c[3].y) < kEps &&
+                       c[0].x < c[3].x && c[1].y < c[0].y;
+  if (upright) {
+    const SDL_FRect dst{c[1].x, c[1].y, c[3].x - c[1].x, c[0].y - c[1].y};
+    if (texture != nullptr) {
+      SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+      SDL_SetTextureAlphaMod(texture, color.a);
+      SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+    } else {
+      SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+      SDL_RenderFillRectF(renderer_, &dst);
+    }
+    return;
+  }
+  // Texture rows run top first: the rectangle's lower left takes the texture's lower left.
+  const SDL_FPoint uv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  SDL_Vertex vertices[4];
+  for (int i = 0; i < 4; ++i) vertices[i] = SDL_Vertex{SDL_FPoint{c[i].x, c[i].y}, color, uv[i]};
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  if (texture != nullptr) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+  }
+  // One triangle a call: SDL takes a two-triangle call that covers a rectangle for an upright
+  // copy and loses a quarter turn of the texture.
+  SDL_RenderGeometry(renderer_, texture, vertices, 4, indices, 3);
+  SDL_RenderGeometry(renderer_, texture, vertices, 4, indices + 3, 3);
+}
+
+}  // namespace engine::screen

@@ -1,0 +1,105 @@
+// Draws the loaded scenes into an SDL renderer, from the UI geometry the widgets keep.
+//
+//   engine::screen::FontLibrary fonts;
+//   engine::screen::SceneRenderer scenes(renderer, fonts);
+//   scenes.Draw(engine);              // clears, draws camera canvases, then overlay canvases
+//   SDL_RenderPresent(renderer);
+//   for (const auto& hit : scenes.HitRects()) ...   // what was drawn, last on top
+//
+// What is drawn: every canvas that is not inside another canvas (camera and world canvases
+// first, then overlay canvases, each by sorting order, then in scene order, the kept scene's
+// after the active one's),
+// and inside each its objects depth first in sibling order. An inactive object, a disabled
+// widget, an object whose destruction is pending, or a branch whose canvas groups multiply
+// its alpha down to 0 draws nothing. Rectangles come from anchors, pivot, size, position,
+// rotation and scale; a scroll view clips what lies inside its viewport to the viewport's
+// bounds on screen.
+//
+// Mapping to the target: an overlay canvas's rectangle (as the scene sized it, 1920 x 1080)
+// is stretched over the whole target, so the layout scales with the window; a camera canvas is
+// projected by its camera (its own or the main one) onto the screen of Canvas::ScreenWidth x
+// ScreenHeight, which is then stretched over the target. Target pixels run from the upper
+// left, y down.
+//
+// Widgets: Image (its sprite's texture, or its colour alone), RawImage (its texture, or its
+// colour), Text (wrapped and aligned in its rectangle, in the font from FontLibrary), and the
+// tint of a Button on the same object. Input fields and dropdowns draw through the Image and
+// Text objects they are made of.
+//
+// Lifetime and threading: main thread only. The renderer and the fonts must outlive it; its
+// uploaded textures go with it. Draw reads the scenes and changes nothing in them.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/screen/texture_cache.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace engine::screen {
+
+class FontLibrary;
+
+// One drawn graphic that pointer hits may stop on: its quad in target pixels (lower left,
+// upper left, upper right, lower right of its rectangle) and the clip it was drawn under.
+struct HitRect {
+  WeakRef<GameObject> object;
+  std::array<glm::vec2, 4> corners;
+  SDL_FRect clip;     // w < 0: no clip
+  bool Contains(const glm::vec2& point) const;
+};
+
+struct DrawStats {
+  int canvases = 0;
+  int images = 0;
+  int texts = 0;
+};
+
+class SceneRenderer {
+ public:
+  SceneRenderer(SDL_Renderer* renderer, FontLibrary& fonts);
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Clears the target to black and draws the scenes; sweeps unused textures afterwards.
+  void Draw(const Engine& engine);
+
+  // Graphics that take pointer hits, in drawing order (the last is on top).
+  const std::vector<HitRect>& HitRects() const { return hits_; }
+  // The topmost object drawn at `point` (target pixels), or null.
+  GameObject* HitTest(const glm::vec2& point) const;
+
+  const DrawStats& stats() const { return stats_; }
+  const TextureCache& textures() const { return textures_; }
+  // Size of the target in (logical) pixels.
+  glm::vec2 TargetSize() const;
+
+ private:
+  struct Context;
+  void DrawObject(GameObject& object, const glm::mat4& world, Context context);
+  void DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, SDL_Color color,
+                const SDL_FRect& clip);
+  void SetClip(const SDL_FRect& clip);
+
+  SDL_Renderer* renderer_;
+  FontLibrary& fonts_;
+  TextureCache textures_;
+  std::vector<HitRect> hits_;
+  DrawStats stats_;
+  uint64_t frame_ = 0;
+  glm::vec2 target_{0, 0};
+  SDL_FRect current_clip_{0, 0, -1, -1};
+  std::vector<GameObject*> overlay_roots_;
+  std::vector<GameObject*> camera_roots_;
+};
+
+}  // namespace engine::screen

@@ -1,0 +1,350 @@
+#include "scenes/ScreenLayout.h"
+
+#include <glm/glm.hpp>
+#include <sstream>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/media/video_player.h"
+#include "engine/platform/host_activity.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_raw_image.h"
+#include "engine/ui/ui_text.h"
+#include "scenes/KioskScenes.h"
+#include "scenes/SessionTimeLabel.h"
+
+namespace scenes {
+namespace {
+
+using engine::Color;
+using engine::Engine;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::ui::TextAnchor;
+
+// One palette for every screen: deep blue ground, lighter panels, warm accent, white text.
+constexpr Color kGround{0.055f, 0.09f, 0.15f, 1};
+constexpr Color kPanel{0.10f, 0.16f, 0.26f, 0.94f};
+constexpr Color kPanelEdge{0.16f, 0.25f, 0.40f, 1};
+constexpr Color kShade{0, 0, 0, 0.55f};
+constexpr Color kAccent{1.0f, 0.70f, 0.0f, 1};
+constexpr Color kText{1, 1, 1, 1};
+constexpr Color kSoftText{0.78f, 0.84f, 0.92f, 1};
+constexpr Color kPaper{1, 1, 1, 1};
+
+constexpr glm::vec2 kCenter{0.5f, 0.5f};
+constexpr glm::vec2 kTop{0.5f, 1};
+constexpr glm::vec2 kBottom{0.5f, 0};
+constexpr glm::vec2 kLeft{0, 0.5f};
+constexpr glm::vec2 kRight{1, 0.5f};
+constexpr glm::vec2 kTopLeft{0, 1};
+constexpr glm::vec2 kBottomLeft{0, 0};
+constexpr glm::vec2 kBottomRight{1, 0};
+
+GameObject* FindIn(GameObject* object, const std::string& name) {
+  if (object == nullptr) return nullptr;
+  if (object->name() == name) return object;
+  for (const auto& child : object->children()) {
+    if (GameObject* found = FindIn(child.get(), name)) return found;
+  }
+  return nullptr;
+}
+
+// "A/B/C": a root named A, below it (at any depth) B, below that C; inactive objects too.
+GameObject* Find(Engine& engine, const std::string& path) {
+  std::vector<std::string> parts;
+  std::stringstream in(path);
+  for (std::string part; std::getline(in, part, '/');) parts.push_back(part);
+  if (parts.empty()) return nullptr;
+  for (const auto& root : engine.active_scene().roots()) {
+    if (root->name() != parts[0]) continue;
+    GameObject* at = root.get();
+    for (size_t i = 1; i < parts.size() && at != nullptr; ++i) {
+      GameObject* next = nullptr;
+      for (const auto& child : at->children()) {
+        if ((next = FindIn(child.get(), parts[i])) != nullptr) break;
+      }
+      at = next;
+    }
+    if (at != nullptr) return at;
+  }
+  return nullptr;
+}
+
+// The object's rectangle, added when it has no transform yet; null when it has a plain one.
+RectTransform* RectOf(GameObject* object) {
+  if (object == nullptr) return nullptr;
+  if (engine::Transform* t = engine::FindTransform(*object)) return dynamic_cast<RectTransform*>(t);
+  return object->AddComponent<RectTransform>();
+}
+
+// Pinned at `anchor` of the parent, its `pivot` `offset` away from it.
+RectTransform* Place(GameObject* object, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 offset, glm::vec2 size) {
+  RectTransform* rect = RectOf(object);
+  if (rect == nullptr) return nullptr;
+  rect->anchorMin = rect->anchorMax = anchor;
+  rect->pivot = pivot;
+  rect->anchoredPosition = offset;
+  rect->sizeDelta = size;
+  return rect;
+}
+
+// Over the whole parent, less `inset` on every side.
+RectTransform* Fill(GameObject* object, float inset = 0) {
+  RectTransform* rect = RectOf(object);
+  if (rect == nullptr) return nullptr;
+  rect->anchorMin = {0, 0};
+  rect->anchorMax = {1, 1};
+  rect->pivot = kCenter;
+  rect->anchoredPosition = {0, 0};
+  rect->sizeDelta = {-2 * inset, -2 * inset};
+  return rect;
+}
+
+// A screen of its own: an overlay canvas of 1920 x 1080 units.
+void Screen(GameObject* root, int order = 0, const Color* ground = nullptr) {
+  if (root == nullptr) return;
+  RectTransform* rect = RectOf(root);
+  if (rect != nullptr) rect->sizeDelta = {1920, 1080};
+  auto* canvas = root->GetComponent<engine::ui::Canvas>();
+  if (canvas == nullptr) canvas = root->AddComponent<engine::ui::Canvas>();
+  canvas->sortingOrder = order;
+  if (ground != nullptr && root->GetComponent<engine::ui::Graphic>() == nullptr) {
+    root->AddComponent<engine::ui::Image>()->color = *ground;
+  }
+}
+
+// A plain coloured face for an object that has no picture of its own.
+void Face(GameObject* object, Color color) {
+  if (object == nullptr) return;
+  if (object->GetComponent<engine::ui::Graphic>() != nullptr) return;
+  object->AddComponent<engine::ui::Image>()->color = color;
+}
+
+void Style(engine::ui::Text* text, int size, Color color, TextAnchor alignment, bool bold = false) {
+  if (text == nullptr) return;
+  text->fontSize = size;
+  text->color = color;
+  text->alignment = alignment;
+  text->fontStyle = bold ? engine::ui::FontStyle::kBold : engine::ui::FontStyle::kNormal;
+}
+void Style(GameObject* object, int size, Color color, TextAnchor alignment, bool bold = false) {
+  if (object != nullptr) Style(object->GetComponent<engine::ui::Text>(), size, color, alignment, bold);
+}
+
+// An image that shows a downloaded picture: nothing until the picture is there.
+void PictureHolder(GameObject* object) {
+  if (object == nullptr) return;
+  if (auto* image = object->GetComponent<engine::ui::Image>()) image->drawWithoutSprite = false;
+}
+
+// Payment codes: white squares the size of a hand at a few metres.
+void Code(GameObject* object, glm::vec2 anchor, glm::vec2 offset, float side = 480) {
+  if (Place(object, anchor, kCenter, offset, {side, side}) == nullptr) return;
+  if (auto* raw = object->GetComponent<engine::ui::RawImage>()) raw->color = kPaper;
+}
+
+void LayOutQueuePanel(Engine& engine) {
+  GameObject* holder = Find(engine, "OpenIE");
+  if (holder == nullptr) return;
+  Screen(holder, 20);
+  Place(Find(engine, "OpenIE/showPaidui"), kCenter, kCenter, {0, 0}, {1100, 420});
+  Face(Find(engine, "OpenIE/showPaidui"), kPanel);
+  Fill(Find(engine, "OpenIE/ShowPaiduiMsgUI"), 48);
+  Style(Find(engine, "OpenIE/ShowPaiduiMsgUI"), 48, kText, TextAnchor::kMiddleCenter, true);
+  Place(Find(engine, "OpenIE/myIE"), kBottomLeft, kBottomLeft, {40, 30}, {600, 50});
+  Style(Find(engine, "OpenIE/myIE"), 32, kSoftText, TextAnchor::kLowerLeft);
+  Place(Find(engine, "OpenIE/deviceid"), kBottomRight, {1, 0}, {-40, 30}, {900, 50});
+  Style(Find(engine, "OpenIE/deviceid"), 32, kSoftText, TextAnchor::kLowerRight);
+}
+
+void LayOutProvisioning(Engine& engine) {
+  GameObject* root = Find(engine, "LoadBusiness");
+  Screen(root, 0, &kGround);
+  Place(Find(engine, "LoadBusiness/FlmDialog"), kCenter, kCenter, {0, 0}, {1000, 620});
+  Face(Find(engine, "LoadBusiness/FlmDialog"), kPanel);
+  Place(Find(engine, "LoadBusiness/targetImage"), kTop, kTop, {0, -50}, {320, 180});
+  PictureHolder(Find(engine, "LoadBusiness/targetImage"));
+  Place(Find(engine, "LoadBusiness/inputField"), kCenter, kCenter, {0, 10}, {800, 110});
+  Style(Find(engine, "LoadBusiness/inputField"), 72, kAccent, TextAnchor::kMiddleCenter, true);
+  Place(Find(engine, "LoadBusiness/Msg"), kBottom, kBottom, {0, 50}, {900, 120});
+  Style(Find(engine, "LoadBusiness/Msg"), 40, kText, TextAnchor::kMiddleCenter);
+}
+
+void LayOutLoading(Engine& engine) {
+  Screen(Find(engine, "NetWork"), 0, &kGround);
+  // The status line along the bottom, readable across the room.
+  Place(Find(engine, "NetWork/timeText"), kBottom, kBottom, {0, 70}, {1700, 80});
+  Style(Find(engine, "NetWork/timeText"), 48, kText, TextAnchor::kMiddleCenter);
+  Fill(Find(engine, "NetWork/CoreObject"));
+  Fill(Find(engine, "NetWork/userXieyi"));
+  Place(Find(engine, "NetWork/AgreementPanel"), kCenter, kCenter, {0, 60}, {1400, 760});
+  Face(Find(engine, "NetWork/AgreementPanel"), kPanel);
+}
+
+void LayOutWelcome(Engine& engine) {
+  Screen(Find(engine, "adQR"), 0, &kGround);
+  Code(Find(engine, "adQR/raw_image_qr_code"), kCenter, {-300, 40});
+  Code(Find(engine, "adQR/raw_image_qr_code2"), kCenter, {300, 40});
+  LayOutQueuePanel(engine);
+}
+
+void LayOutMain(Engine& engine) {
+  // The attract video fills the screen; the code and the countdown sit over it.
+  GameObject* attract = Find(engine, "Video");
+  Screen(attract, 0, &kGround);
+  Fill(Find(engine, "Video/background"));
+  PictureHolder(Find(engine, "Video/background"));
+  if (attract != nullptr) {
+    if (auto* player = attract->GetComponent<engine::VideoPlayer>()) {
+      GameObject* surface = engine.CreateObject("VideoSurface", attract);
+      surface->SetSiblingIndex(1);  // over the background picture, under the texts
+      Fill(surface);
+      surface->AddComponent<engine::ui::RawImage>()->texture = player->TargetTexture();
+    }
+  }
+  Place(Find(engine, "Video/deviceid"), kBottomLeft, kBottomLeft, {40, 30}, {1000, 56});
+  Style(Find(engine, "Video/deviceid"), 36, kText, TextAnchor::kLowerLeft, true);
+  Place(Find(engine, "Video/LoadVideoInfo"), kTop, kTop, {0, -40}, {900, 80});
+
+  Screen(Find(engine, "QR"), 10);
+  // Right of centre, on a white card so the quiet zone stays white over any video.
+  Code(Find(engine, "QR/raw_image_qr_code"), kRight, {-340, 40});
+  Code(Find(engine, "QR/raw_image_qr_code2"), kRight, {-340, 40});
+
+  GameObject* post = Find(engine, "ResertSystem");
+  Screen(post, 15);
+  Fill(Find(engine, "ResertSystem/targetImage"));
+  PictureHolder(Find(engine, "ResertSystem/targetImage"));
+  Place(Find(engine, "ResertSystem/timeText"), kCenter, kCenter, {0, 60}, {1600, 220});
+  Style(Find(engine, "ResertSystem/timeText"), 160, kAccent, TextAnchor::kMiddleCenter, true);
+  Place(Find(engine, "ResertSystem/timeText2"), kCenter, kCenter, {0, -120}, {1600, 90});
+  Style(Find(engine, "ResertSystem/timeText2"), 56, kText, TextAnchor::kMiddleCenter);
+  Place(Find(engine, "ResertSystem/timeText3"), kCenter, kCenter, {0, -220}, {1600, 80});
+  Style(Find(engine, "ResertSystem/timeText3"), 44, kSoftText, TextAnchor::kMiddleCenter);
+  Code(Find(engine, "ResertSystem/LocalPayCode"), kRight, {-340, 40});
+  Code(Find(engine, "ResertSystem/QueueAdvert"), kRight, {-340, 40});
+}
+
+void LayOutCarousel(Engine& engine) {
+  GameObject* canvas = Find(engine, "Canvas");
+  Screen(canvas, 0, &kGround);
+  Fill(Find(engine, "Canvas/ImagesPresentationDownsideCanvas"));
+  if (GameObject* background = Find(engine, "Canvas/Background")) Fill(background);
+
+  // The session panel down the left side: head picture, name, remaining time, service line.
+  const std::string panel = std::string("Canvas/") + engine::HostBridge::kCallbackObjectName;
+  Place(Find(engine, panel), kLeft, kLeft, {0, 0}, {520, 1080});
+  Face(Find(engine, panel), kPanel);
+  Place(Find(engine, panel + "/headimgurl"), kTop, kTop, {0, -60}, {200, 200});
+  PictureHolder(Find(engine, panel + "/headimgurl"));
+  Place(Find(engine, panel + "/nickname"), kTop, kTop, {0, -280}, {480, 70});
+  Style(Find(engine, panel + "/nickname"), 48, kText, TextAnchor::kMiddleCenter, true);
+  Place(Find(engine, panel + "/surplusTime"), kTop, kTop, {0, -360}, {480, 60});
+  Style(Find(engine, panel + "/surplusTime"), 40, kAccent, TextAnchor::kMiddleCenter);
+  if (GameObject* holder = Find(engine, panel)) {
+    GameObject* remaining = engine.CreateObject("RemainingTime", holder);
+    Place(remaining, kTop, kTop, {0, -360}, {500, 70});
+    auto* text = remaining->AddComponent<engine::ui::Text>();
+    Style(text, 44, kAccent, TextAnchor::kMiddleCenter, true);
+    remaining->AddComponent<SessionTimeLabel>()->timeText = text;
+  }
+  Place(Find(engine, panel + "/UserInfo"), kTop, kTop, {0, -450}, {480, 400});
+  Place(Find(engine, panel + "/CustomerService"), kBottom, kBottom, {0, 140}, {480, 300});
+  Fill(Find(engine, panel + "/CustomerService0"));
+  Fill(Find(engine, panel + "/CustomerService1"));
+  Place(Find(engine, panel + "/UserText"), kBottom, kBottom, {0, 40}, {480, 60});
+  Style(Find(engine, panel + "/UserText"), 34, kSoftText, TextAnchor::kMiddleCenter);
+  // The exit dialog over the middle of the whole screen.
+  if (RectTransform* dialog = Place(Find(engine, panel + "/ExitDialog"), kLeft, kCenter, {960, 0}, {1000, 520})) {
+    Face(dialog->GetGameObject(), kPanelEdge);
+  }
+
+  Place(Find(engine, "Canvas/GameVideo"), kRight, {1, 0.5f}, {-60, 180}, {960, 540});
+  if (GameObject* preview = Find(engine, "Canvas/GameVideo")) {
+    if (auto* player = preview->GetComponent<engine::VideoPlayer>()) {
+      if (preview->GetComponent<engine::ui::Graphic>() == nullptr) {
+        auto* surface = preview->AddComponent<engine::ui::RawImage>();
+        surface->texture = player->TargetTexture();
+      }
+    }
+  }
+  Fill(Find(engine, "Canvas/HelpImage"));
+  PictureHolder(Find(engine, "Canvas/HelpImage"));
+
+  // The pay pop-up and the queue code over everything else.
+  // The pay pop-up: a shade over the screen and the codes on it, shown only while it is open.
+  Screen(Find(engine, "QR2"), 30);
+  GameObject* popup = Find(engine, "QR2/QRObject");
+  Fill(popup);
+  Face(popup, kShade);
+  for (const char* name : {"QR2/raw_image_qr_code", "QR2/raw_image_qr_code2", "QR2/LocalPay", "QR2/OtherPay"}) {
+    if (GameObject* part = Find(engine, name); part != nullptr && popup != nullptr) part->SetParent(popup);
+  }
+  Code(Find(engine, "QR2/raw_image_qr_code"), kCenter, {-300, 40});
+  Code(Find(engine, "QR2/raw_image_qr_code2"), kCenter, {300, 40});
+  Place(Find(engine, "QR2/LocalPay"), kCenter, kCenter, {-300, -270}, {480, 80});
+  Place(Find(engine, "QR2/OtherPay"), kCenter, kCenter, {300, -270}, {480, 80});
+  Screen(Find(engine, "PaiduiQR"), 25);
+  Code(Find(engine, "PaiduiQR/raw_image_qr_code"), kBottomRight, {-200, 200}, 320);
+  Code(Find(engine, "PaiduiQR/raw_image_qr_code2"), kBottomRight, {-200, 200}, 320);
+  LayOutQueuePanel(engine);
+  // Beside the session panel the corners are taken: the privacy line goes up, the number
+  // along the bottom of the carousel.
+  Place(Find(engine, "OpenIE/myIE"), {1, 1}, {1, 1}, {-40, -30}, {600, 50});
+  Style(Find(engine, "OpenIE/myIE"), 32, kSoftText, TextAnchor::kUpperRight);
+  Place(Find(engine, "OpenIE/deviceid"), kBottomLeft, kBottomLeft, {580, 30}, {900, 50});
+  Style(Find(engine, "OpenIE/deviceid"), 32, kSoftText, TextAnchor::kLowerLeft);
+}
+
+void LayOutLauncher(Engine& engine) {
+  GameObject* root = Find(engine, "JoyUIBoxstickInput");
+  Screen(root, 0, &kGround);
+  // Eight entries in two rows of four, faces tinted by the menu's selection colours.
+  for (int i = 0; i < 8; ++i) {
+    GameObject* entry = Find(engine, "JoyUIBoxstickInput/button" + std::to_string(i));
+    const float x = -600.0f + 400.0f * static_cast<float>(i % 4);
+    const float y = i < 4 ? 150.0f : -170.0f;
+    Place(entry, kCenter, kCenter, {x, y}, {340, 260});
+    if (entry != nullptr) {
+      if (GameObject* face = entry->FindChild("Text")) {
+        Fill(face, 16);
+        Style(face, 44, kGround, TextAnchor::kMiddleCenter, true);
+      }
+    }
+  }
+  Fill(Find(engine, "JoyUIBoxstickInput/Buttons"));
+  for (const char* tip : {"uitips", "tips1", "tips2", "timeTextObj"}) {
+    GameObject* object = Find(engine, std::string("JoyUIBoxstickInput/") + tip);
+    Place(object, kBottom, kBottom, {0, 60}, {1200, 120});
+    Face(object, kPanel);
+    if (object != nullptr) {
+      for (const auto& child : object->children()) {
+        Fill(child.get(), 10);
+        Style(child.get(), 44, kText, TextAnchor::kMiddleCenter);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void LayOutScene(Engine& engine, const std::string& scene) {
+  if (scene == kProvisioningScene) {
+    LayOutProvisioning(engine);
+  } else if (scene == kLauncherScene) {
+    LayOutLauncher(engine);
+  } else if (scene == "welcome") {
+    LayOutLoading(engine);
+  } else if (scene == "Welcome") {
+    LayOutWelcome(engine);
+  } else if (scene == "Main") {
+    LayOutMain(engine);
+  } else if (scene == "browse" || scene == "Game") {
+    LayOutCarousel(engine);
+  }
+}
+
+}  // namespace scenes
