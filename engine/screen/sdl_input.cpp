@@ -74,6 +74,15 @@ std::string_view ButtonPath(uint8_t button) {
   }
 }
 
+// Whether `device` is still one of the input system's (a Reset removes every device).
+bool Alive(const input::InputDevice* device) {
+  if (device == nullptr) return false;
+  for (const auto& d : InputSystem::Instance().devices()) {
+    if (d.get() == device) return true;
+  }
+  return false;
+}
+
 float AxisValue(int16_t raw) { return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f); }
 
 }  // namespace
@@ -105,7 +114,7 @@ bool SdlInput::Open(const std::filesystem::path& mappings_file) {
 void SdlInput::Close() {
   if (!open_) return;
   while (!controllers_.empty()) RemoveController(controllers_.begin()->first);
-  if (keyboard_ != nullptr) InputSystem::Instance().RemoveDevice(*keyboard_);
+  if (Alive(keyboard_)) InputSystem::Instance().RemoveDevice(*keyboard_);
   keyboard_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
   open_ = false;
@@ -131,7 +140,7 @@ void SdlInput::AddController(int device_index) {
 void SdlInput::RemoveController(int32_t instance_id) {
   auto it = controllers_.find(instance_id);
   if (it == controllers_.end()) return;
-  InputSystem::Instance().RemoveDevice(*it->second.pad);  // releases what it held
+  if (Alive(it->second.pad)) InputSystem::Instance().RemoveDevice(*it->second.pad);  // releases what it held
   SDL_GameControllerClose(it->second.handle);
   controllers_.erase(it);
   Log::Info("SdlInput: controller removed");
@@ -144,7 +153,8 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP: {
       if (event.key.repeat != 0) return true;
       const std::string_view path = KeyPath(event.key.keysym.scancode);
-      if (path.empty() || keyboard_ == nullptr) return true;
+      if (path.empty()) return true;
+      if (!Alive(keyboard_)) keyboard_ = &InputSystem::Instance().AddKeyboard();
       if (event.type == SDL_KEYDOWN) {
         keyboard_->Press(path);
       } else {
@@ -162,6 +172,7 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONUP: {
       auto it = controllers_.find(event.cbutton.which);
       if (it == controllers_.end()) return true;
+      if (!Alive(it->second.pad)) it->second.pad = &InputSystem::Instance().AddGamepad();
       const std::string_view path = ButtonPath(event.cbutton.button);
       if (path.empty()) return true;
       if (event.type == SDL_CONTROLLERBUTTONDOWN) {
@@ -174,6 +185,7 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERAXISMOTION: {
       auto it = controllers_.find(event.caxis.which);
       if (it == controllers_.end()) return true;
+      if (!Alive(it->second.pad)) it->second.pad = &InputSystem::Instance().AddGamepad();
       Controller& c = it->second;
       const float value = AxisValue(event.caxis.value);
       switch (event.caxis.axis) {

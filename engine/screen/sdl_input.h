@@ -21,7 +21,8 @@
 // virtual devices' are, whatever thread-free moment the event was handled in.
 //
 // Lifetime and threading: main thread only, as SDL's event queue is. Destroying it removes the
-// devices it added and closes the controllers.
+// devices it added and closes the controllers. When the input system is reset (tests), the
+// next event of a keyboard or controller makes its device again.
 #pragma once
 
 #include <cstdint>

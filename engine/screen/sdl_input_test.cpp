@@ -98,6 +98,13 @@ TEST_F(SdlInputTest, KeysPushedThroughSdlsQueueReachTheActionsInTheNextFrame) {
   engine_->Step();
   EXPECT_EQ(Take(), (std::vector<std::string>{"up up", "back", "back up"}));
 
+  // After a reset of the input system (between tests) the next key makes the keyboard again.
+  InputSystem::Instance().Reset();
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_A));
+  engine_->Step();
+  ASSERT_NE(InputSystem::Instance().keyboard(), nullptr);
+  EXPECT_EQ(InputSystem::Instance().keyboard(), input_.keyboard());
+
   // What is not input stays queued for the window loop.
   SDL_Event left{};
   ASSERT_EQ(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
