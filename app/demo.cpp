@@ -23,6 +23,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
+#include "engine/screen/audio_output.h"
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
@@ -272,6 +273,9 @@ int RunDemo(const DemoOptions& options) {
   engine_options.data_folder = data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.game_seconds = 5.0});
   {
+    // The kiosk's sounds and the videos' sound tracks, where there is an audio device.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(engine_options);
     engine::HostBridge::SetCurrentActivity(host);
     const int listener = engine::WebView::AddListener(
