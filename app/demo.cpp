@@ -23,6 +23,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
+#include "engine/screen/audio_output.h"
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
@@ -160,11 +161,6 @@ class Narrator : public engine::Component {
     EndProgressLine();
     SayAt(GetEngine(), text);
   }
-
- public:
-  static void SayAt(engine::Engine& engine, const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
-  }
   // Media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
   // a file) a line every five seconds at most.
   void Progress() {
@@ -186,6 +182,11 @@ class Narrator : public engine::Component {
     if (!progress_open_) return;
     progress_open_ = false;
     std::cout << "\n";
+  }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
  private:
@@ -319,6 +320,9 @@ int RunDemo(const DemoOptions& options) {
   engine_options.data_folder = data;
   auto host = std::make_shared<DesktopHost>(host_options);
   {
+    // The kiosk's sounds and the videos' sound tracks, where there is an audio device.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(engine_options);
     engine::HostBridge::SetCurrentActivity(host);
     const int listener = engine::WebView::AddListener(

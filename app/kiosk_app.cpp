@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/screen/audio_output.h"
+#include "engine/screen/sdl_input.h"
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
@@ -127,10 +128,17 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     // Without a sound card the kiosk runs silent; the output says so once.
     engine::AudioOutput audio;
     audio.Open();
+    // Keyboards, remotes and game controllers; made before the engine, whose frame-start hook
+    // pumps it ahead of the input update.
+    engine::SdlInput input;
+    input.Open();
     engine::Engine engine(options);
+    input.InstallPump(engine);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
     engine::screen::ScreenFrontEnd screen(engine, *screen_options);
+    // Keys the window loop polls go to the input devices as well.
+    screen.AddEventHook([&input](const SDL_Event& event) { return input.HandleEvent(event); });
     engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
       if (g_stop) engine.Quit();
     });
