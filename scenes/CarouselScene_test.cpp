@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/rect_transform.h"
@@ -258,6 +259,26 @@ TEST_F(CarouselSceneTest, PreviewBelongsToTheTileSelectedWhenItRuns) {
   carousel_->SelectButtonByID_Click(3);
   engine().Advance(0.6);  // the older call fires now
   EXPECT_EQ(GameNetwork::videopath, Tile(3)->smallgamevideo);
+}
+
+TEST_F(CarouselSceneTest, ReturnFromAGameReplaysTheSelectedTilesPreview) {
+  BuildGames(4);
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(2.0);
+  ASSERT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+  // The launch takes the background away; the host's return message brings it back and
+  // replays the preview the carousel recorded: the selected tile's.
+  engine().Destroy(engine().FindObject("Background"));
+  engine().Step();
+  engine::testing::LogCapture log;
+  engine().FindObject(engine::HostBridge::kCallbackObjectName)->SendMessage("GetAndroidCallBack", "0");
+  EXPECT_NE(engine().FindObject("Background"), nullptr);
+  EXPECT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "gameVideo is null"));
+  // The next change cross-fades the new background and previews the new tile.
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(2.0);
+  EXPECT_EQ(GameNetwork::videopath, Tile(2)->smallgamevideo);
 }
 
 TEST_F(CarouselSceneTest, DownloadedFullPreviewPlaysOnlyWhenItsHeaderIsAVideo) {
