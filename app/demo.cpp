@@ -1,4 +1,5 @@
 #include "app/demo.h"
+#include "app/demo_input.h"
 
 #include <fmt/format.h>
 
@@ -15,12 +16,14 @@
 #include "scenes/KioskScenes.h"
 #include "app/kiosk_app.h"
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
+#include "relays/JoyUIBoxstickInput.h"
+#include "engine/ui/ui_text.h"
 #include "sim/simulator.h"
 
 namespace app {
@@ -74,8 +77,8 @@ class Narrator : public engine::Component {
     if (scene != scene_) {
       scene_ = scene;
       Say(fmt::format("scene \"{}\"", scene));
-      if (scene == "Game") game_entered_at_ = engine.time().time;
     }
+    if (auto* menu = engine.FindComponent<kiosk::JoyUIBoxstickInput>()) WorkMenu(*menu);
     auto* network = engine.FindComponent<kiosk::GameNetwork>();
     const size_t categories = kiosk::GameNetwork::myCustomGameTypeList.size();
     if (categories != categories_ && network != nullptr) {
@@ -87,44 +90,15 @@ class Narrator : public engine::Component {
       status_ = kiosk::GameNetwork::downloadName;
       Say(fmt::format("status line: {}", status_));
     }
-    // The operator accepts the agreement on the device's first run.
-    if (auto* gate = engine.FindComponent<kiosk::userXieyi>();
-        gate != nullptr && gate->myObject != nullptr && gate->myObject->active_in_hierarchy() &&
-        !accepted_) {
-      accepted_ = true;
-      Say("the operator accepts the agreement");
-      gate->OnClickGotoWelcome();
-    }
-    // The player pays once the poll runs, and picks a game three seconds into "Game".
-    if (polls_ > 0 && !paid_) {
+    // The player pays once the poll runs; the scripted player works the controls (demo_input).
+    // On a set-top box the player pays once the kiosk screens are open, not at the menu.
+    if (scene != "launcher" && scene != "welcome") kiosk_screens_ = true;
+    if (polls_ > 0 && !paid_ && kiosk_screens_) {
       paid_ = true;
       simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
       Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
     }
     ReportCarousel();
-    // In "Game" the player moves one tile to the right after 3 s and confirms the selected
-    // tile after 6 s, once its preview has started.
-    if (scene == "Game" && !launched_ && network != nullptr && !network->AllGames().empty()) {
-      kiosk::Vantrelle_Scroll* carousel = kiosk::Vantrelle_Scroll::instance.Get();
-      const double in_game = engine.time().time - game_entered_at_;
-      const bool has_tiles = carousel != nullptr && !carousel->elements.empty();
-      if (has_tiles && !moved_ && in_game > 3) {
-        moved_ = true;
-        Say("the player presses right");
-        carousel->SelectUpOrRightButton_Click();
-      } else if (has_tiles && moved_ && in_game > 6 && carousel->selectedElementID >= 0) {
-        launched_ = true;
-        kiosk::MyCustomElementUI* tile =
-            carousel->elements[static_cast<size_t>(carousel->selectedElementID)];
-        Say(fmt::format("the player confirms the selected tile \"{}\"", tile->showText));
-        tile->SelectThis_Click();
-      } else if (!has_tiles && in_game > 6) {
-        launched_ = true;
-        const kiosk::GameTypeList& game = network->AllGames().front();
-        Say(fmt::format("the player confirms \"{}\"", game.name));
-        network->RunApp(game.path, game.index);
-      }
-    }
   }
   // What the carousel shows: the strip, the selection and the preview that starts.
   void ReportCarousel() {
@@ -151,10 +125,46 @@ class Narrator : public engine::Component {
       if (!preview_.empty()) Say(fmt::format("carousel: preview starts: {}", preview_));
     }
   }
-  void Say(const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().time().time, text) << std::flush;
+  // The set-top box: the operator waits out the first-run tip, starts an application with the
+  // remote, then opens the kiosk screens from entry 0.
+  void WorkMenu(kiosk::JoyUIBoxstickInput& menu) {
+    const auto& table = kiosk::JoyUIBoxstickInput::UIMenu;
+    if (table.size() != menu_entries_) {
+      menu_entries_ = table.size();
+      std::string names;
+      for (const auto& [code, entry] : table) names += fmt::format(" {}={}", code, entry.packageName);
+      Say(fmt::format("launcher menu table: {} entries:{}", table.size(), names));
+    }
+    const bool tip = !menu.tips.empty() && menu.tips[0]->active_self();
+    if (tip && menu.tip0Text != nullptr && menu.tip0Text->text != tip_text_) {
+      tip_text_ = menu.tip0Text->text;
+      Say("first-run tip counting down: " + tip_text_);
+    }
+    if (menu.GetIstips() || table.empty()) return;
+    const double now = GetEngine().time().time;
+    if (menu_step_ == 0) {
+      menu_step_ = 1;
+      menu_step_at_ = now;
+      Say("the operator presses DOWN twice and OK on the remote");
+      menu.OnClickDp();
+      menu.OnClickDp();
+      menu.OnClickOpenApp();
+    } else if (menu_step_ == 1 && now - menu_step_at_ > 5) {
+      menu_step_ = 2;
+      Say("the operator goes back to entry 0 and presses OK: the kiosk screens open in 3 s");
+      menu.OnClickUp();
+      menu.OnClickUp();
+      menu.OnClickOpenApp();
+    }
+  }
+  void Say(const std::string& text) { SayAt(GetEngine(), text); }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
+ private:
   sim::Simulator* simulator_;
   int session_seconds_;
   uint64_t last_seq_ = 0;
@@ -164,15 +174,16 @@ class Narrator : public engine::Component {
   std::string scene_;
   std::string status_;
   size_t categories_ = 0;
-  bool accepted_ = false;
   bool paid_ = false;
-  bool launched_ = false;
-  bool moved_ = false;
   size_t tiles_ = 0;
   int selected_ = -1;
   std::string preview_;
-  double game_entered_at_ = 0;
   int audio_listener_ = 0;
+  bool kiosk_screens_ = false;
+  size_t menu_entries_ = 0;
+  std::string tip_text_;
+  int menu_step_ = 0;
+  double menu_step_at_ = 0;
 };
 
 // The recycling-list demo: clicks a few cells and tells where the list stands.
@@ -240,6 +251,9 @@ int RunDemo(const DemoOptions& options) {
   if (options.scene == scenes::kDemoScene) return RunListDemo(options);
   sim::Simulator simulator;
   simulator.GenerateCatalogue({.games = options.games});
+  const DesktopHostOptions host_options{.game_seconds = 5.0};
+  // Entry 0 of the launcher menu names this application, as the desktop host reports it.
+  simulator.State().SetLauncherPackage(host_options.package_name);
   if (!simulator.Start()) {
     std::cerr << "demo: the simulator could not bind a loopback port\n";
     return 1;
@@ -252,8 +266,9 @@ int RunDemo(const DemoOptions& options) {
 
   engine::EngineOptions engine_options;
   engine_options.virtual_time = false;
+  engine_options.services = engine::MakePlatformServices;
   engine_options.data_folder = data;
-  auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.game_seconds = 5.0});
+  auto host = std::make_shared<DesktopHost>(host_options);
   {
     engine::Engine engine(engine_options);
     engine::HostBridge::SetCurrentActivity(host);
@@ -265,6 +280,9 @@ int RunDemo(const DemoOptions& options) {
     config.payment = simulator.BaseUrl();
     config.profile = options.profile;
     engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
+    // The player works the carousel with a gamepad; the agreement takes any key.
+    engine.settings().SetString("Input", "Joystick");
+    AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {

@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "engine/core/component.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 
@@ -68,14 +69,12 @@ void DesktopHost::StartOtherActivityMethod(const std::array<std::string, 11>& ar
 
 void DesktopHost::restartApplication() {
   engine::Log::Info("host: restartApplication()");
-  RequestRestart();
+  RequestRestart(options_.restart_pause_seconds);
 }
 
 void DesktopHost::restartApplication(int time) {
-  // The delay is the host's to interpret; a desktop kiosk gains nothing by sitting dark, so
-  // it starts again at once.
   engine::Log::Info(fmt::format("host: restartApplication({0})", time));
-  RequestRestart();
+  RequestRestart(std::max(time, 0) / 1000.0);
 }
 
 void DesktopHost::InstallApk(const std::string& path) {
@@ -92,15 +91,49 @@ void DesktopHost::startActivity(const engine::InstallIntent& intent) {
                                 intent.data, intent.type, intent.flags));
 }
 
-void DesktopHost::RequestRestart() {
+void DesktopHost::RequestRestart(double delay_seconds) {
+  // The first request decides: the engine is already on its way out.
+  if (!restart_requested_) restart_delay_seconds_ = delay_seconds;
   restart_requested_ = true;
   // The process is replaced only after the engine has shut down cleanly (settings saved,
   // sockets and files closed), so main() does the exec.
   if (engine::Engine* engine = engine::Engine::Current()) engine->Quit();
 }
 
-int DesktopHost::ExecRestart() const {
-  if (options_.argv.empty()) {
+RestartPlan DesktopHost::PlanRestart(double now, std::optional<double> run_end) const {
+  RestartPlan plan;
+  plan.wait_seconds = restart_delay_seconds_;
+  plan.argv = options_.argv;
+  if (!run_end) {
+    plan.restart = true;
+    return plan;
+  }
+  const double left = *run_end - (now + plan.wait_seconds);
+  if (left <= 0) {
+    // The run ends before the restart is due: sleep only to the end, then stop.
+    plan.wait_seconds = std::max(0.0, *run_end - now);
+    return plan;
+  }
+  plan.restart = true;
+  // The new process runs for what is left; its own "--for" replaces any earlier one.
+  std::vector<std::string> argv;
+  for (size_t i = 0; i < plan.argv.size(); ++i) {
+    const std::string& arg = plan.argv[i];
+    if (i > 0 && arg == "--for") {
+      ++i;
+      continue;
+    }
+    if (i > 0 && arg.rfind("--for=", 0) == 0) continue;
+    argv.push_back(arg);
+  }
+  argv.push_back("--for");
+  argv.push_back(fmt::format("{:.3f}", left));
+  plan.argv = std::move(argv);
+  return plan;
+}
+
+int DesktopHost::ExecRestart(const std::vector<std::string>& argv) const {
+  if (argv.empty()) {
     engine::Log::Error("host: restart failed: no command line saved");
     return 1;
   }
@@ -108,8 +141,8 @@ int DesktopHost::ExecRestart() const {
   engine::Log::CloseFile();  // the new process opens it again; the descriptor must not leak
   std::fflush(nullptr);
   std::vector<char*> args;
-  args.reserve(options_.argv.size() + 1);
-  for (const std::string& arg : options_.argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   execv("/proc/self/exe", args.data());
   const int error = errno;

@@ -11,8 +11,17 @@
 //       ... engine.RunRealTime(0) ...          // restartApplication() quits the loop
 //       engine::HostBridge::SetCurrentActivity(nullptr);
 //     }                                         // the engine is gone
-//     if (host->RestartRequested()) return host->ExecRestart();   // returns only on failure
+//     if (host->RestartRequested()) {
+//       app::RestartPlan plan = host->PlanRestart(now, deadline);   // waits the asked delay,
+//       ...sleep plan.wait_seconds...                                // keeps --for's end
+//       if (plan.restart) return host->ExecRestart(plan.argv);      // returns only on failure
+//     }
 //   }
+//
+// A restart waits the time the kiosk asks for (restartApplication(120000): two minutes), and a
+// restart without a time waits restart_pause_seconds, so a backend that keeps failing sees a
+// restart every few seconds at most. A run bounded by --for ends on time across restarts: the
+// new process is given what is left of the run, and no restart happens past its end.
 //
 // Package starts and installs are only logged: a desktop has no packages. The game-returned
 // message ("0" through GetAndroidCallBack, to engine::HostBridge::kCallbackObjectName) is
@@ -24,6 +33,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +50,15 @@ struct DesktopHostOptions {
   std::string package_name = "com.kiosk.launcher";
   // How long a started cloud game "plays" before the host reports it returned.
   double game_seconds = 10.0;
+  // Pause before a restart asked for without a time.
+  double restart_pause_seconds = 5.0;
+};
+
+// What to do once the engine is gone after a restart request.
+struct RestartPlan {
+  bool restart = false;             // false: the run's end comes first
+  double wait_seconds = 0;          // sleep this long, then exec
+  std::vector<std::string> argv;    // the command line for the new process
 };
 
 class DesktopHost : public engine::HostActivity {
@@ -56,16 +75,23 @@ class DesktopHost : public engine::HostActivity {
   void startActivity(const engine::InstallIntent& intent) override;
 
   bool RestartRequested() const { return restart_requested_; }
+  // The delay the last restart request asked for.
+  double RestartDelaySeconds() const { return restart_delay_seconds_; }
   const std::vector<std::string>& SavedArgv() const { return options_.argv; }
-  // Replaces this process with a fresh start of the same executable and command line. Call it
-  // only after the engine has been destroyed. Returns (with an exit code) only when that fails.
-  int ExecRestart() const;
+  // `now` and `run_end` in seconds on one clock; without a run end the run is open.
+  RestartPlan PlanRestart(double now, std::optional<double> run_end) const;
+  // Replaces this process with a fresh start of the same executable and the given (by default
+  // the saved) command line. Call it only after the engine has been destroyed. Returns (with an
+  // exit code) only when that fails.
+  int ExecRestart() const { return ExecRestart(options_.argv); }
+  int ExecRestart(const std::vector<std::string>& argv) const;
 
  private:
-  void RequestRestart();
+  void RequestRestart(double delay_seconds);
 
   DesktopHostOptions options_;
   bool restart_requested_ = false;
+  double restart_delay_seconds_ = 0;
   engine::WeakRef<HostCallbackTimer> timer_;
 };
 

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
@@ -104,6 +105,44 @@ TEST_F(DesktopHostTest, BothRestartFormsStopTheEngineForARestartWithTheSameComma
     EXPECT_TRUE(host.RestartRequested());
     EXPECT_TRUE(e.quit_requested());
     EXPECT_EQ(host.SavedArgv(), (std::vector<std::string>{"/usr/bin/kiosk", "run"}));
+  }
+}
+
+TEST(DesktopHostRestart, TheAskedDelayIsWaitedAndARunBoundedByForEndsOnTime) {
+  struct Case {
+    const char* name;
+    std::optional<int> time;          // restartApplication(time), or without a time
+    std::vector<std::string> argv;
+    std::optional<double> run_end;    // now is 100
+    bool restart;
+    double wait;
+    std::vector<std::string> new_argv;
+  } cases[] = {
+      {"timed, open run", 120000, {"kiosk", "run"}, std::nullopt, true, 120.0, {"kiosk", "run"}},
+      {"untimed, open run", std::nullopt, {"kiosk", "run"}, std::nullopt, true, 5.0, {"kiosk", "run"}},
+      {"timed, the run ends first", 120000, {"kiosk", "run", "--for", "60"}, 160.0, false, 60.0, {}},
+      {"untimed, what is left is passed on", std::nullopt, {"kiosk", "run", "--for", "60", "--offline"}, 160.0,
+       true, 5.0, {"kiosk", "run", "--offline", "--for", "55.000"}},
+      {"--for= form replaced", 1000, {"kiosk", "run", "--for=30"}, 130.0, true, 1.0,
+       {"kiosk", "run", "--for", "29.000"}},
+      {"negative time", -5, {"kiosk", "run"}, std::nullopt, true, 0.0, {"kiosk", "run"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::TestEngine e;
+    DesktopHost host(DesktopHostOptions{.argv = c.argv});
+    if (c.time) {
+      host.restartApplication(*c.time);
+      host.restartApplication();  // a later request does not shorten the first one's delay
+    } else {
+      host.restartApplication();
+    }
+    const RestartPlan plan = host.PlanRestart(100.0, c.run_end);
+    EXPECT_EQ(plan.restart, c.restart);
+    EXPECT_DOUBLE_EQ(plan.wait_seconds, c.wait);
+    if (c.restart) {
+      EXPECT_EQ(plan.argv, c.new_argv);
+    }
   }
 }
 

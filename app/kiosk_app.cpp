@@ -4,17 +4,24 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <iostream>
 
 #include "app/demo.h"
 #include "app/desktop_host.h"
 #include "engine/platform/host_activity.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/screen/audio_output.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
 namespace app {
@@ -23,8 +30,16 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  kiosk::LocalWebServer::configuredPort = config.local_port;
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  // Every device the input system knows reaches the relays' action sets from the first frame.
+  engine::input::InputSystem::Install(engine);
+  if (config.input_mode == "Keyboard" || config.input_mode == "Joystick") {
+    engine.settings().SetString("Input", config.input_mode);
+  } else if (!config.input_mode.empty()) {
+    engine::Log::Error("input mode \"" + config.input_mode + "\" is neither Keyboard nor Joystick");
+  }
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
@@ -49,6 +64,7 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   text("content", config.content);
   text("payment", config.payment);
   text("profile", config.profile);
+  text("input", config.input_mode);
   std::string data, log;
   text("data", data);
   text("log", log);
@@ -56,6 +72,13 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   config.log_file = log;
   if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
   if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  if (j.contains("localPort") && j["localPort"].is_number_integer()) {
+    const auto port = j["localPort"].get<int64_t>();
+    if (port < 0 || port > 65535) {
+      throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
+    }
+    config.local_port = static_cast<int>(port);
+  }
   return config;
 }
 
@@ -75,9 +98,19 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   }
   engine::EngineOptions options;
   options.virtual_time = false;
+  options.services = engine::MakePlatformServices;
   options.data_folder = config.data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
+  using Clock = std::chrono::steady_clock;
+  auto seconds_now = [] {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  };
+  std::optional<double> run_end;
+  if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
+    // Without a sound card the kiosk runs silent; the output says so once.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
@@ -89,9 +122,18 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     kiosk::GameNetwork::CleanupAndroidJavaObjects();
   }
   engine::Log::Info("kiosk stopped");
-  // A restart asked for by the kiosk happens once the engine is gone.
-  if (host->RestartRequested()) return host->ExecRestart();
-  return 0;
+  // A restart asked for by the kiosk happens once the engine is gone, after the delay it asked
+  // for, and never past the end of a run bounded by --for.
+  if (!host->RestartRequested() || g_stop) return 0;
+  const RestartPlan plan = host->PlanRestart(seconds_now(), run_end);
+  engine::Log::Info(fmt::format("host: restart in {:.1f} s", plan.wait_seconds));
+  const double wake = seconds_now() + plan.wait_seconds;
+  while (!g_stop && seconds_now() < wake) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        static_cast<int>(std::clamp((wake - seconds_now()) * 1000.0, 1.0, 100.0))));
+  }
+  if (g_stop || !plan.restart) return 0;
+  return host->ExecRestart(plan.argv);
 }
 
 }  // namespace
@@ -111,7 +153,12 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
+  run->add_option("--input", flags.input_mode,
+                  "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
+      ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
+      ->check(CLI::Range(0, 65535));
   run->add_option("--config", config_file, "JSON file with the same settings");
 
   DemoOptions demo_options;
@@ -157,6 +204,8 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
+  if (run->count("--input")) config.input_mode = flags.input_mode;
+  if (run->count("--local-port")) config.local_port = flags.local_port;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

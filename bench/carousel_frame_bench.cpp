@@ -9,7 +9,7 @@
 #include <string>
 
 #include "carousel/Vantrelle_Scroll.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/sprite.h"
 #include "engine/media/texture.h"
 #include "engine/testing/test_engine.h"

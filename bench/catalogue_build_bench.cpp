@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"

@@ -5,7 +5,7 @@
 
 #include "carousel/Vantrelle_Scroll.h"
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_canvas_group.h"
 

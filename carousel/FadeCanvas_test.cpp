@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_canvas_group.h"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "carousel/Vantrelle_Scroll.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "kiosk/GameNetwork.h"
 

@@ -4,7 +4,7 @@
 
 #include "carousel/RendererExtensions.h"
 #include "engine/ui/camera.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 
 namespace kiosk {

@@ -19,7 +19,7 @@
 #include "carousel/ShowUIWhenIsVisible.h"
 #include "carousel/Vantrelle_Group.h"
 #include "carousel/Vantrelle_Utilities.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"

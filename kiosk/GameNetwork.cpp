@@ -4,7 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
+#include "engine/core/worker_reply.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "kiosk/BackendApi.h"
@@ -127,6 +128,7 @@ void GameNetwork::OnCreate() {
   engine::Engine& engine = GetEngine();
   RegisterMethod("GetGameInfo", [this] { GetGameInfo(); });
   RegisterMethod("ClosePaidui", [this] { ClosePaidui(); });
+  RegisterMethod("SendPendingNotices", [this] { SendPendingNotices(); });
   if (engine.FindComponents<GameNetwork>().size() > 1) {
     engine.Destroy(GetGameObject());
     return;
@@ -204,7 +206,8 @@ void GameNetwork::GetGameInfo() {
 void GameNetwork::ReGetGameInfo() {
   const int before = ReStartApp++;
   if (before <= MAX_RETRY_COUNT) {
-    GetGameInfo();
+    // One catalogue chain; the retry waits, so a failing backend is not asked in a loop.
+    if (!IsInvoking("GetGameInfo")) Invoke("GetGameInfo", catalogue_wait_.Next());
   } else {
     OnRestartApp();
   }
@@ -220,18 +223,19 @@ void GameNetwork::ProcessGameInfo(std::string text) {
     myVideoPath.clear();
     // A catalogue of a few thousand games takes tens of milliseconds to parse: that happens
     // on a worker, and the handling goes on here in a later frame.
-    engine::Engine* engine = &GetEngine();
-    engine->PostToWorker([engine, owner = GetWeakRef<GameNetwork>(), text = std::move(text)] {
+    auto parse = [text = std::move(text)] {
       auto parsed = std::make_shared<ParsedCatalogue>();
       try {
         parsed->array = engine::ParseJson(text);
       } catch (const std::exception& e) {
         parsed->error = e.what();
       }
-      engine->PostToMain([owner, parsed] {
-        if (GameNetwork* self = owner.Get()) self->OnCatalogueParsed(parsed);
-      });
-    });
+      return parsed;
+    };
+    auto handle = [](GameNetwork& self, std::shared_ptr<ParsedCatalogue> parsed) {
+      self.OnCatalogueParsed(parsed);
+    };
+    engine::PostToWorkerAndReply(*this, std::move(parse), std::move(handle));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("ProcessGameInfo error: ") + e.what());
     ReGetGameInfo();
@@ -246,6 +250,8 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
       ReGetGameInfo();
       return;
     }
+    // A build still running from an earlier answer would add its games to this one's.
+    StopRoutine("CheckList");
     (void)StartRoutine(CheckList(array), "CheckList");
     ProcessMediaResources(array);
 

@@ -8,10 +8,12 @@
 //   std::string id = kiosk::GameNetwork::GetMacAddress();
 //
 // At creation a second copy destroys its whole object; the first one fetches the catalogue
-// 0.5 s after its first frame (again every 5 s while offline; a failed answer is retried at
-// once, and the fifth failure of the run asks the host to restart instead) and builds the game
-// list and the thirteen category lists, 20 games per frame, publishing the category map only
-// when the whole answer is done.
+// 0.5 s after its first frame (again every 5 s while offline; a failed answer is retried after
+// 1 s, 2 s, 4 s, 8 s, and the fifth failure of the run asks the host to restart instead) and
+// builds the game list and the thirteen category lists, 20 games per frame, publishing the
+// category map only when the whole answer is done. A new build stops one still running, and
+// only one poll chain ever runs. A notice whose answer does not come is sent again after 1 s,
+// 2 s, 4 s ... (at most 60 s), one pending resend per notice type.
 //
 // Lifetime and threading: main thread only. The statics outlive every instance; tests reset
 // them with ResetSharedStateForTesting().
@@ -36,6 +38,7 @@
 #include "engine/net/http_client.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/GameTypeList.h"
+#include "kiosk/RetryWait.h"
 
 namespace engine {
 class HostActivity;
@@ -175,6 +178,8 @@ class GameNetwork : public engine::Component {
   void SetGameOver(int64_t T, ShowUserInfo* panel);
   void go();
   void SendMsgToWX(int type, const std::string& name, int attempt = 0);
+  void RetrySendMsgToWX(int type, const std::string& name);
+  void SendPendingNotices();
   std::string ShowSurplusTime(int64_t T);
   engine::Routine FluencyControl();
   static void sendUrlMessag(const std::string& url, backend_api::BackendRequest kind,
@@ -212,6 +217,12 @@ class GameNetwork : public engine::Component {
   std::string path;
   std::string pathid;
   std::string appName;
+
+  RetryWait catalogue_wait_{1.0, 8.0};
+  engine::RoutineHandle poll_chain_;
+  // Notices waiting to go out again, by type (the newest name of a type wins).
+  std::map<int, std::string> pending_notices_;
+  RetryWait notice_wait_{1.0, 60.0};
 };
 
 }  // namespace kiosk

@@ -6,13 +6,14 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ShowUserInfo.h"
+#include "kiosk/StringHelpers.h"
 #include "relays/JoystickInput.h"
 
 namespace kiosk {
@@ -28,13 +29,6 @@ std::optional<int> ParseInt32(std::string_view text) {
   return value;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Notices whose request cannot even be built or sent are started over a few times only, so a
 // persistent fault cannot loop for ever.
 constexpr int kNoticeRebuildAttempts = 3;
@@ -46,7 +40,9 @@ int64_t GameNetwork::GetNowTime() {
 }
 
 void GameNetwork::StartGetRemoteServerGameuserinfo() {
-  (void)StartRoutine(GetRemoteServerGameuserinfo(), "GetRemoteServerGameuserinfo");
+  // Each processed catalogue answer comes here; one chain already asks every second.
+  if (IsRunning(poll_chain_)) return;
+  poll_chain_ = StartRoutine(GetRemoteServerGameuserinfo(), "GetRemoteServerGameuserinfo");
 }
 
 engine::Routine GameNetwork::GetRemoteServerGameuserinfo() {
@@ -132,7 +128,7 @@ void GameNetwork::SetUserinfo(const nlohmann::json& answer) {
     }
     openid = engine::JsonText(result, "openid");
     endTime = ParseInt32(engine::JsonText(result, "endTime")).value_or(0);
-    if (EqualsIgnoringCase(engine::JsonText(result, "isKill"), "true")) {
+    if (text::EqualsIgnoringCase(engine::JsonText(result, "isKill"), "true")) {
       try {
         sendUrlMessag(backend_api::SetKillUrl(serverUrl, GetMacAddress()),
                       backend_api::BackendRequest::SetKill, *this);
@@ -194,8 +190,9 @@ void GameNetwork::SendMsgToWX(int type, const std::string& name, int attempt) {
                        [this, type, name](engine::HttpRequestState state, std::string body) {
                          if (state == engine::HttpRequestState::kFinished) {
                            engine::Log::Info("sendTemplate = " + body);
+                           notice_wait_.Reset();
                          } else {
-                           SendMsgToWX(type, name);
+                           RetrySendMsgToWX(type, name);
                          }
                        });
   } catch (const std::exception& e) {
@@ -205,6 +202,17 @@ void GameNetwork::SendMsgToWX(int type, const std::string& name, int attempt) {
       engine::Log::Error(std::string("SendMsgToWX gave up: ") + e.what());
     }
   }
+}
+
+void GameNetwork::RetrySendMsgToWX(int type, const std::string& name) {
+  pending_notices_[type] = name;
+  if (!IsInvoking("SendPendingNotices")) Invoke("SendPendingNotices", notice_wait_.Next());
+}
+
+void GameNetwork::SendPendingNotices() {
+  std::map<int, std::string> notices;
+  notices.swap(pending_notices_);
+  for (const auto& [type, name] : notices) SendMsgToWX(type, name);
 }
 
 std::string GameNetwork::ShowSurplusTime(int64_t T) {

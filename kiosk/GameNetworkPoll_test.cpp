@@ -38,9 +38,39 @@ TEST_F(PollTest, OneRequestASecondWithTheWireFormAndNoWaitingForAnswers) {
                                       "api-business/wx/gameuserinfo?device=" +
                                       GameNetwork::GetMacAddress());
   EXPECT_EQ(polls[0].request.method, engine::HttpMethod::kPost);
-  EXPECT_EQ(polls[0].request.timeout_ms, 4000);
+  EXPECT_EQ(polls[0].request.answer_timeout_ms, 4000);
   EXPECT_FALSE(polls[0].request.use_cache);
   EXPECT_NEAR(polls[4].sent_at - polls[0].sent_at, 4.0, 0.05);
+}
+
+// The 4 s count the answer once the connection stands; a slow connection does not eat them.
+TEST_F(PollTest, TheAnswerTimeCountsFromTheConnection) {
+  struct Case {
+    double connecting;
+    double answered;
+    bool counts;
+  } cases[] = {{3.0, 6.5, true}, {0.5, 4.4, true}, {0.5, 4.6, false}, {0.0, 4.1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    GoToScene("Main");
+    network->StopAllRoutines();
+    JoystickInput::isShowHelp = false;
+    poll_answer = FakeResponse::Ok("{\"code\":1}").ConnectingFor(c.connecting).After(c.answered);
+    StartPolling();
+    network->StopAllRoutines();  // one poll only; its answer still comes
+    engine().Advance(8);
+    EXPECT_EQ(JoystickInput::isShowHelp, c.counts);
+  }
+}
+
+// Answers longer than what their kind carries count as not finished: no crash, no stall.
+TEST_F(PollTest, OversizedAnswersAreIgnored) {
+  engine::testing::LogCapture log;
+  AnswerPolls("{\"code\":0,\"result\":{\"nickname\":\"" + std::string(100 << 10, 'x') + "\"}}");
+  StartPolling();
+  engine().Advance(3);
+  EXPECT_EQ(engine().ActiveSceneName(), "Main");
+  EXPECT_TRUE(GameNetwork::nickname.empty());
 }
 
 TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
@@ -54,6 +84,8 @@ TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
       FakeResponse::Ok("{\"code\":0,\"result\":"),         // cut off
       FakeResponse::Never(),                                // beyond the 4 s timeout
       FakeResponse::Error(TransportOutcome::kConnectionError),
+      FakeResponse::Ok("{\"code\":0,\"result\":{\"nickname\":" + std::string(100000, '[') +
+                       std::string(100000, ']') + "}}"),   // nested far too deep
       FakeResponse::Status(500, "{\"code\":1}").After(0.2),  // a finished 500 counts
   };
   engine::testing::LogCapture log;
@@ -212,7 +244,7 @@ TEST_F(PollTest, RemoteStopIsAcknowledgedCancelledAndRestarts) {
     EXPECT_EQ(acks[0].request.url, std::string(testing::kTestServer) +
                                        "api-business/wx/setkill?device=" +
                                        GameNetwork::GetMacAddress() + "&isKill=false");
-    EXPECT_EQ(acks[0].request.timeout_ms, 4000);
+    EXPECT_EQ(acks[0].request.answer_timeout_ms, 4000);
     EXPECT_GE(Sent("api-business/wx/cancellation").size(), 1u);
     EXPECT_GT(host->CallsOf("restartApplication").size(), restarts);
   }
@@ -233,8 +265,7 @@ TEST_F(PollTest, SixtyOneOfflineCyclesAskForOneRestart) {
   EXPECT_EQ(network->OfflineCycles(), 0);
 }
 
-TEST_F(PollTest, NoticesAreResentUntilFinishedAndSkippedForAnAnonymousZeroDevice) {
-  net().RespondOnce(std::string(testing::kTestServer), FakeResponse::Never());  // unused guard
+TEST_F(PollTest, UnansweredNoticesAreResentAfterGrowingWaitsOneChainAtATime) {
   GoToScene("browse");
   int failures = 3;
   net().RespondWith([&](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
@@ -244,8 +275,26 @@ TEST_F(PollTest, NoticesAreResentUntilFinishedAndSkippedForAnAnonymousZeroDevice
   });
   AnswerPolls(SessionAnswer(Now() + 600));
   StartPolling();
-  engine().RunFrames(10);
-  EXPECT_EQ(Sent("api-business/wx/sendTemplate").size(), 4u);
+  engine().Advance(10);
+  const auto sent = Sent("api-business/wx/sendTemplate");
+  ASSERT_EQ(sent.size(), 4u);  // the first send and three resends, then it went through
+  // Waits of 1 s, 2 s and 4 s between them.
+  EXPECT_NEAR(sent[1].sent_at - sent[0].sent_at, 1.0, 0.1);
+  EXPECT_NEAR(sent[2].sent_at - sent[1].sent_at, 2.0, 0.1);
+  EXPECT_NEAR(sent[3].sent_at - sent[2].sent_at, 4.0, 0.1);
+
+  // A backend that never answers a notice: a few resends a minute, never one per frame.
+  GoToScene("browse");
+  network->StopAllRoutines();
+  net().ClearLog();
+  net().RespondWith([&](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
+    if (r.url.find("sendTemplate") == std::string::npos) return std::nullopt;
+    return FakeResponse::Error(TransportOutcome::kConnectionError);
+  });
+  StartPolling();
+  engine().Advance(300);
+  EXPECT_LE(Sent("api-business/wx/sendTemplate").size(), 12u);
+  EXPECT_GE(Sent("api-business/wx/sendTemplate").size(), 5u);
 
   // openid blank and backend number "0": no notice at all.
   GoToScene("browse");
@@ -271,6 +320,37 @@ TEST_F(PollTest, SessionOverWhileOfflineInGameEndsLocally) {
   EXPECT_EQ(engine().ActiveSceneName(), "Main");
   EXPECT_TRUE(GameNetwork::isResertSystem);
   EXPECT_GT(network->EndTime(), 0);  // ended locally: no notice, end time kept
+}
+
+// An answer whose first element lacks a key fails after its build and its media queue were
+// started; the good answer that follows arrives while that build still runs.
+TEST_F(PollTest, OverlappingCatalogueAnswersBuildOneListAndStartOnePollChain) {
+  nlohmann::json good = testing::CatalogueJson(2000);
+  for (auto& game : good) {
+    game["gamevideo"] = "";
+    game["smallgamevideo"] = "";
+  }
+  nlohmann::json broken = good;
+  broken[0].erase("tel");
+  AnswerPolls("{\"code\":1}");
+  const std::string url = std::string(testing::kTestServer) + "api-business/wx/gameinfo?device=" +
+                          GameNetwork::GetMacAddress();
+  net().RespondOnce(url, FakeResponse::Ok(broken.dump()));
+  catalogue_answer = FakeResponse::Ok(good.dump());
+  network->CancelInvoke("GetGameInfo");
+  network->CallMethod("GetGameInfo");
+  engine().Advance(1.5);  // the retry goes out after 1 s; 2000 games take 100 frames
+  ASSERT_EQ(Sent("api-business/wx/gameinfo").size(), 2u);
+  EXPECT_TRUE(GameNetwork::myCustomGameTypeList.empty()) << "the first build was stopped";
+  engine().Advance(5);
+  EXPECT_EQ(network->AllGames().size(), 2000u);
+  size_t listed = 0;
+  for (const auto& [key, list] : GameNetwork::myCustomGameTypeList) listed += list->size();
+  EXPECT_EQ(listed, 2000u);  // each game in its one category
+
+  net().ClearLog();
+  engine().Advance(10);
+  EXPECT_NEAR(static_cast<double>(Sent("api-business/wx/gameuserinfo").size()), 10.0, 1.0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/log_capture.h"
@@ -156,7 +156,7 @@ TEST_F(GameNetworkTest, CatalogueIsRequestedHalfASecondAfterTheFirstFrameOnTheWi
   EXPECT_EQ(request.method, engine::HttpMethod::kPost);
   EXPECT_EQ(request.url, CatalogueUrl());
   EXPECT_TRUE(request.body.empty());
-  EXPECT_EQ(request.timeout_ms, 5000);
+  EXPECT_EQ(request.answer_timeout_ms, 5000);
   EXPECT_TRUE(request.use_cache);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "serverUrl = " + CatalogueUrl()));
   engine().Advance(30);
@@ -217,15 +217,15 @@ TEST_F(GameNetworkTest, DuplicateIdsKeepTheFirstGameAndDoublesPickCategories) {
   for (int key : {0, 2, 4, 12}) EXPECT_TRUE(GameNetwork::myCustomGameTypeList[key]->empty());
 }
 
-TEST_F(GameNetworkTest, FourFailuresAreRetriedAtOnceAndTheFifthAsksForARestart) {
+TEST_F(GameNetworkTest, FourFailuresAreRetriedAfterGrowingWaitsAndTheFifthAsksForARestart) {
   net().Respond(CatalogueUrl(), FakeResponse::Status(500, "<html>oops</html>"));
   GameNetwork* network = AddSessionObject();
-  engine().Advance(1);
+  engine().Advance(16);
   const auto sent = net().RequestsTo(std::string(kServer) + "api-business/wx/gameinfo");
   ASSERT_EQ(sent.size(), 5u);
   for (size_t i = 1; i < sent.size(); ++i) {
-    // Each failed answer is followed at once by a new request (answers come between frames).
-    EXPECT_LE(sent[i].sent_at - sent[i - 1].sent_at, 1.5 / 30) << i;
+    // Each failed answer is followed by a new request 1 s, 2 s, 4 s and 8 s later.
+    EXPECT_NEAR(sent[i].sent_at - sent[i - 1].sent_at, double(1 << (i - 1)), 0.1) << i;
   }
   EXPECT_EQ(Restarts(), 1u);
   EXPECT_EQ(network->CatalogueFailures(), 5);
@@ -297,13 +297,16 @@ TEST_F(GameNetworkTest, MalformedCatalogueAnswersAreFailuresNotCrashes) {
       "[{\"id\":null}]",                          // a null where a value is read
       "[{\"id\":[1,2]}, 5, \"x\", true, null]",   // wrong types
       deep,                                       // deep nesting
+      "[{\"id\":" + deep + "}]",                     // deep nesting read as a value
+      "[{\"videopath\":" + deep + "}]",              // ... in the first element's keys
       huge,                                       // a huge array of empty objects
       "\xff\xfe[{\"id\":\"\xc3\x28\"}]",          // not UTF-8
+      "[{\"name\":\"" + std::string(33 << 20, 'x') + "\"}]",  // over the 32 MiB bound
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     net().RespondOnce(CatalogueUrl(), FakeResponse::Ok(cases[i]));
     GameNetwork* network = AddSessionObject();
-    engine().Advance(0.6);
+    engine().Advance(0.7);
     EXPECT_GE(network->CatalogueFailures(), 1) << "case " << i;
     EXPECT_TRUE(GameNetwork::myCustomGameTypeList.empty()) << "case " << i;
     engine().Destroy(network->GetGameObject());

@@ -7,8 +7,10 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/video_player.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VideoDownloadManager.h"
 
@@ -16,10 +18,12 @@ namespace kiosk {
 
 namespace {
 
-// Removes a cached copy so that the next request for its URL downloads it again.
+// Removes a cached copy so that the next request for its URL downloads it again (on a worker:
+// a video can be large).
 void DeleteCachedFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
+  if (engine::Engine* engine = engine::Engine::Current()) {
+    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+  }
 }
 
 }  // namespace
@@ -100,11 +104,17 @@ void GameVideo::PlayVideo(const std::string& path) {
   }
 }
 
-void GameVideo::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int /*errorCode*/) {
+void GameVideo::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode) {
   // The player loops by itself; only a broken file needs handling.
   if (type != VideoEventType::kError) return;
-  const std::string& path = player->CurrentPath();
-  if (!path.empty()) DeleteCachedFile(path);
+  const std::string path = player->CurrentPath();
+  if (path.empty()) return;
+  DeleteCachedFile(path);
+  // The player learns only after Open whether the file holds a playable video.
+  if (errorCode == static_cast<int>(engine::VideoError::kOpenFailed) ||
+      errorCode == static_cast<int>(engine::VideoError::kNoVideoStream)) {
+    engine::Log::Error("Failed to open video file for playback: " + path);
+  }
 }
 
 std::string GameVideo::DescribeFields() const {

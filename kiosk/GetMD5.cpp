@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "kiosk/StringHelpers.h"
+
 namespace kiosk {
 namespace {
 
@@ -84,8 +86,7 @@ std::string GetMD5::RemoveSpecialCharacters(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
   for (char c : text) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                c == '.' || c == '-';
+    const bool keep = text::IsAsciiAlnum(c) || c == '_' || c == '.' || c == '-';
     if (keep) kept.push_back(c);
   }
   return kept;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -12,10 +13,12 @@
 #include <span>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
+#include "engine/core/worker_reply.h"
 #include "engine/media/image_codec.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
+#include "kiosk/MediaNames.h"
 
 namespace kiosk {
 namespace {
@@ -85,27 +88,6 @@ void ProcessPicture(PictureWork& work) {
   WriteFileReplacing(work.cache_path, png, &work.write_error);
 }
 
-// Runs ProcessPicture on a worker and resumes the routine on the main thread afterwards.
-class PictureWorkAwaiter {
- public:
-  explicit PictureWorkAwaiter(std::shared_ptr<PictureWork> work) : work_(std::move(work)) {}
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(engine::Routine::Handle handle) {
-    const engine::RoutineWaker waker = engine::RoutineWaker::ForSuspending(handle);
-    engine::Engine* engine = engine::Engine::Current();
-    // The job owns its work, so a routine destroyed meanwhile leaves nothing dangling; the
-    // engine joins its workers before its main-thread queue goes.
-    engine->PostToWorker([work = work_, waker, engine] {
-      ProcessPicture(*work);
-      engine->PostToMain([waker] { waker.Wake(); });
-    });
-  }
-  void await_resume() const noexcept {}
-
- private:
-  std::shared_ptr<PictureWork> work_;
-};
-
 std::shared_ptr<PictureWork> MakeWork(std::span<const uint8_t> body, fs::path cache_path,
                                       std::string name) {
   auto work = std::make_shared<PictureWork>();
@@ -166,14 +148,27 @@ std::string ImageDownloader::CacheFileName(std::string_view url) {
 
 bool ImageDownloader::IsSafeCacheFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+  // The server chooses the name: it must not land on the kiosk's own files nor on a video's.
+  return !media_names::IsKioskOwnFileName(name) && !media_names::HasVideoExtension(name);
 }
 
 fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
   const std::string name = CacheFileName(url);
   engine::Engine* engine = engine::Engine::Current();
   if (!IsSafeCacheFileName(name) || engine == nullptr) return {};
-  return engine->app().DataFolder() / name;
+  fs::path path = engine->app().DataFolder() / name;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::exists(status)) {
+    // Only a plain file that is not a video (by its header) may be a picture's disk copy.
+    if (!fs::is_regular_file(status)) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::array<std::uint8_t, 16> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    if (in.gcount() == static_cast<std::streamsize>(head.size()) && media_names::IsVideoFile(head)) return {};
+  }
+  return path;
 }
 
 std::shared_ptr<engine::Texture> ImageDownloader::FindCachedTexture(const std::string& url) {
@@ -207,7 +202,7 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
 
   const fs::path cache_path = DiskCopyPath(url);
   if (cache_path.empty()) {
-    engine::Log::Warning("picture name is not a plain file name, no disk copy is kept: " + url);
+    engine::Log::Warning("picture name is not one the kiosk may store, no disk copy is kept: " + url);
   } else if (std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(cache_path)) {
     // A copy that does not decode is still delivered, as the small blank placeholder; a newer
     // server copy replaces it.
@@ -238,7 +233,10 @@ engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallb
       if (request.result() == engine::WebRequest::Result::kSuccess) {
         const std::shared_ptr<PictureWork> work =
             MakeWork(request.bytes(), cachePath, CacheFileName(url));
-        co_await PictureWorkAwaiter(work);
+        // The job owns its work, so a routine destroyed meanwhile leaves nothing dangling.
+        auto process = [work] { ProcessPicture(*work); };
+        const auto processed = engine::RunOnWorker(*engine::Engine::Current(), process);
+        co_await processed.Wait();
         if (work->texture != nullptr) {
           LogWriteFailure(*work);
           _textureCache[url] = work->texture;
@@ -283,7 +281,9 @@ engine::Routine ImageDownloader::CheckForUpdate(std::string url, fs::path cacheP
   if (request.result() != engine::WebRequest::Result::kSuccess) co_return;
   const std::shared_ptr<PictureWork> work =
       MakeWork(request.bytes(), cachePath, CacheFileName(url));
-  co_await PictureWorkAwaiter(work);
+  auto process = [work] { ProcessPicture(*work); };
+  const auto processed = engine::RunOnWorker(*engine::Engine::Current(), process);
+  co_await processed.Wait();
   if (work->texture == nullptr) co_return;
   LogWriteFailure(*work);
   _textureCache[url] = work->texture;

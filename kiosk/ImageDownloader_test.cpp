@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
@@ -398,6 +398,14 @@ TEST(ImageDownloaderNames, LastSegmentRules) {
       {"https://cdn.test/ad/..", "..", false},
       {"https://cdn.test/ad/..\\..\\evil.png", "..\\..\\evil.png", false},
       {std::string("https://cdn.test/ad/x\0.png", 26), std::string("x\0.png", 6), false},
+      // The kiosk's own files and folders, and the other media kind's names.
+      {"https://cdn.test/ad/crash_log.txt", "crash_log.txt", false},
+      {"https://cdn.test/ad/CRASH_LOG.TXT", "CRASH_LOG.TXT", false},
+      {"https://cdn.test/ad/VideoTemp", "VideoTemp", false},
+      {"https://cdn.test/ad/engine", "engine", false},
+      {"https://cdn.test/ad/launcher--16-release.apk", "launcher--16-release.apk", false},
+      {"https://cdn.test/ad/httpsmediatestvclip.mp4.mp4", "httpsmediatestvclip.mp4.mp4", false},
+      {"https://cdn.test/ad/clip.WebM", "clip.WebM", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ImageDownloader::CacheFileName(c.url), c.name) << c.url;
@@ -418,6 +426,14 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
   net.RespondWith([&png](const engine::TransportRequest&) -> std::optional<FakeResponse> {
     return FakeResponse::Ok(AsText(png));
   });
+  // The kiosk's own files, a cached video and a video whose name has no video extension.
+  const Bytes own_text = {'l', 'o', 'g', '\n'};
+  const Bytes video = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0, 1, 2, 3};
+  WriteFile(data / "crash_log.txt", own_text);
+  WriteFile(data / "launcher--16-release.apk", own_text);
+  WriteFile(data / "httpsmediatestvclip.mp4.mp4", video);
+  WriteFile(data / "clipwithoutextension", video);
+  fs::create_directories(data / "VideoTemp");
   const std::set<std::string> outer_before = Listing(outer.Path());
   const std::set<std::string> data_before = Listing(data);
 
@@ -427,6 +443,13 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
       "https://cdn.test/ad/..",
       "https://cdn.test/ad/..\\..\\evil.png",
       std::string("https://cdn.test/ad/x\0.png", 26),
+      "https://cdn.test/ad/crash_log.txt",
+      "https://cdn.test/ad/Crash_Log.txt",
+      "https://cdn.test/ad/VideoTemp",
+      "https://cdn.test/ad/engine",
+      "https://cdn.test/ad/launcher--16-release.apk",
+      "https://cdn.test/ad/httpsmediatestvclip.mp4.mp4",
+      "https://cdn.test/ad/clipwithoutextension",
   };
   Fetcher fetcher(*test_engine);
   for (const std::string& url : unsafe) {
@@ -446,6 +469,11 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
   EXPECT_EQ(Listing(outer.Path()), outer_before);
   EXPECT_EQ(Listing(data), data_before);
   EXPECT_TRUE(fs::is_directory(data));
+  EXPECT_EQ(ReadFile(data / "crash_log.txt"), own_text);
+  EXPECT_EQ(ReadFile(data / "launcher--16-release.apk"), own_text);
+  EXPECT_EQ(ReadFile(data / "httpsmediatestvclip.mp4.mp4"), video);
+  EXPECT_EQ(ReadFile(data / "clipwithoutextension"), video);
+  EXPECT_TRUE(fs::is_directory(data / "VideoTemp"));
   ImageDownloader::ClearMemoryCache();
 }
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "kiosk/GetMD5.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk::media_names {
 namespace {
 
-bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using text::AsciiLower;
+using text::IsAsciiAlnum;
 
 bool BytesAre(std::span<const std::uint8_t> bytes, std::size_t offset, const char (&text)[5]) {
   return std::memcmp(bytes.data() + offset, text, 4) == 0;
@@ -51,6 +52,31 @@ bool IsVideoFile(std::span<const std::uint8_t> header) {
   if (BytesAre(header, 4, "ftyp") || BytesAre(header, 4, "moov")) return true;
   if (header[0] == 0x1A && header[1] == 0x45 && header[2] == 0xDF && header[3] == 0xA3) return true;
   return BytesAre(header, 0, "RIFF") && BytesAre(header, 8, "AVI ");
+}
+
+namespace {
+
+bool EndsWithAnyOf(std::string_view name, std::initializer_list<std::string_view> extensions) {
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [name](std::string_view ext) { return text::EndsWithIgnoringCase(name, ext); });
+}
+
+}  // namespace
+
+bool IsKioskOwnFileName(std::string_view name) {
+  for (std::string_view own : {"crash_log.txt", "engine", "VideoTemp"}) {
+    if (text::EqualsIgnoringCase(name, own)) return true;
+  }
+  return text::EndsWithIgnoringCase(name, ".apk");
+}
+
+bool HasVideoExtension(std::string_view name) {
+  return EndsWithAnyOf(name, {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".avi", ".3gp", ".flv", ".ts",
+                              ".mpg", ".mpeg", ".temp"});
+}
+
+bool HasPictureExtension(std::string_view name) {
+  return EndsWithAnyOf(name, {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"});
 }
 
 }  // namespace kiosk::media_names

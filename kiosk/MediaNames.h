@@ -37,4 +37,15 @@ std::string VideoCacheFileName(std::string_view url);
 // stands for "no header read".
 bool IsVideoFile(std::span<const std::uint8_t> header);
 
+// Names a server must never choose for a media file, because the kiosk keeps its own files and
+// folders under them in the persistent data folder: the crash log, the engine's folder, the
+// temporary video folder and update packages (any ".apk"). Letter case is ignored, since a
+// data folder on a case-insensitive file system would give the same file.
+bool IsKioskOwnFileName(std::string_view name);
+
+// Whether a file name ends in an extension of the other media kind: a picture must not take a
+// video's name, nor a video a picture's (case ignored).
+bool HasVideoExtension(std::string_view name);
+bool HasPictureExtension(std::string_view name);
+
 }  // namespace kiosk::media_names

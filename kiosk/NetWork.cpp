@@ -3,10 +3,11 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
@@ -14,24 +15,15 @@
 #include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/VersionCheck.h"
 
 namespace kiosk {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The business id -2 has a version file without the id in its name.
-std::string VersionFileName(int businessid) {
-  if (businessid == -2) return "versionBusiness.html";
-  return "versionBusiness" + std::to_string(businessid) + ".html";
-}
-
-std::string LastPathSegment(const std::string& url) {
-  const size_t slash = url.find_last_of('/');
-  return slash == std::string::npos ? url : url.substr(slash + 1);
-}
 
 // The path's segments percent-encoded and joined with "/", as a URI path.
 std::string EncodePath(const fs::path& path) {
@@ -59,15 +51,7 @@ std::string FileUri(const fs::path& file) { return "file://" + EncodePath(fs::ab
 
 }  // namespace
 
-int NetWork::ReadVersion(std::string_view text) {
-  const std::string trimmed = engine::Trim(text);
-  std::string_view digits = trimmed;
-  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return 0;
-  return value;
-}
+int NetWork::ReadVersion(std::string_view text) { return VersionCheck::ReadVersion(text); }
 
 void NetWork::OnCreate() { GameNetwork::downloadName = ""; }
 
@@ -106,29 +90,26 @@ void NetWork::updateDevice() {
 }
 
 engine::Routine NetWork::GetVersion() {
-  const std::string url = GameNetwork::quorinServerUrl + VersionFileName(GameNetwork::GetBusinessid());
-  engine::Log::Info("url = " + url);
-  engine::WebRequest request = engine::WebRequest::Get(url);
-  request.SetTimeoutSeconds(0);
-  co_await request.SendAndWait();
-  if (request.result() != engine::WebRequest::Result::kSuccess) {
-    // A missing file (404) counts as unreadable too.
+  using Copy = VersionCheck::Copy;
+  VersionCheck::Reading reading;
+  co_await VersionCheck::ReadVersionFile(
+      GameNetwork::quorinServerUrl +
+          VersionCheck::VersionFileName(Copy::kLoadingScreen, GameNetwork::GetBusinessid()),
+      &reading);
+  if (!reading.readable) {
     GameNetwork::downloadName = kOfflineText;
     GameNetwork::OnRestartApp(kRestartDelayMs);
     co_return;
   }
-  const int remote = ReadVersion(request.text());
-  const int local = ReadVersion(GetEngine().app().Version());
-  engine::Log::Info("ver = " + std::to_string(remote) + " ver = " + std::to_string(local));
-  if (remote == local) {
+  if (reading.remote == reading.local) {
     if (_CoreObject != nullptr) _CoreObject->SetActive(true);
     co_return;
   }
   // Any difference updates, a lower version included.
-  StartRoutine(DownloadAndPlayApk(GameNetwork::quorinServerUrl + "launcher-" +
-                                      std::to_string(GameNetwork::GetBusinessid()) +
-                                      "-release.apk",
-                                  remote, local),
+  StartRoutine(DownloadAndPlayApk(GameNetwork::quorinServerUrl +
+                                      VersionCheck::PackageFileName(Copy::kLoadingScreen,
+                                                                    GameNetwork::GetBusinessid()),
+                                  reading.remote, reading.local),
                "DownloadAndPlayApk");
 }
 
@@ -136,7 +117,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   GameNetwork::downloadName = "正在更新安装包，请稍后(版本" + std::to_string(ver2) + " 至 " +
                               std::to_string(ver1) + ")。。。";
   const std::string url = engine::Trim(videoUrl);
-  const fs::path savePath = GetEngine().app().DataFolder() / LastPathSegment(url);
+  const fs::path savePath = GetEngine().app().DataFolder() / VersionCheck::LastPathSegment(url);
   engine::Log::Info("APK保存路径：" + savePath.string());
   std::error_code ec;
   fs::create_directories(savePath.parent_path(), ec);
@@ -145,10 +126,26 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   engine::WebRequest request = engine::WebRequest::Get(url);
   request.SetTimeoutSeconds(0);
   request.SetDownloadFile(savePath, /*append=*/false);  // streamed, never whole in memory
+  request.SetMaxFileBytes(maxPackageBytes);
   co_await request.SendAndWait();
 
-  const bool downloaded = request.result() == engine::WebRequest::Result::kSuccess &&
-                          request.downloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
+  const bool finished = request.result() == engine::WebRequest::Result::kSuccess &&
+                        request.downloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
+  // Only a whole Android package reaches the installer: as long as "Content-Length" said (where
+  // it said anything), and a ZIP archive.
+  std::string refused;
+  if (finished) {
+    const std::string announced = request.GetResponseHeader("Content-Length");
+    int64_t length = -1;
+    std::from_chars(announced.data(), announced.data() + announced.size(), length);
+    if (!announced.empty() && length != request.downloadedBytes()) {
+      refused = "length differs from Content-Length";
+    } else if (!IsAndroidPackage(savePath)) {
+      refused = "not an Android package";
+    }
+  }
+  const bool downloaded = finished && refused.empty();
+  if (!downloaded && fs::is_regular_file(savePath, ec)) DiscardFile(GetEngine(), savePath, {});
   if (downloaded) {
     engine::Log::Info("APK下载成功：" + savePath.string());
     if (!InstallApk(savePath.string()) && GameNetwork::InitializeAndroidJavaObjects()) {
@@ -161,13 +158,20 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
     }
   } else {
     // An empty body is no package: nothing is handed to the installer.
-    const std::string error = request.result() == engine::WebRequest::Result::kSuccess
-                                  ? std::string("empty download")
-                                  : request.error();
+    const std::string error = request.result() != engine::WebRequest::Result::kSuccess ? request.error()
+                              : refused.empty()                                        ? std::string("empty download")
+                                                                                       : refused;
     engine::Log::Error("APK下载失败：" + error);
   }
   // The status line keeps the update text; the main content shows whatever the outcome.
   if (_CoreObject != nullptr) _CoreObject->SetActive(true);
+}
+
+bool NetWork::IsAndroidPackage(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == '\x03' && head[3] == '\x04';
 }
 
 int NetWork::GetAndroidSDKVersion() {

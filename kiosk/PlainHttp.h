@@ -15,17 +15,14 @@
 #include <string_view>
 
 #include "kiosk/GameNetwork.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 
 inline std::string PlainHttpContentUrl(std::string_view path) {
   constexpr std::string_view kSecure = "https://";
   const std::string& base = GameNetwork::quorinServerUrl;
-  bool secure = base.size() >= kSecure.size();
-  for (size_t i = 0; secure && i < kSecure.size(); ++i) {
-    const char c = base[i];
-    secure = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kSecure[i];
-  }
+  const bool secure = text::StartsWithIgnoringCase(base, kSecure);
   std::string url = secure ? "http://" + base.substr(kSecure.size()) : base;
   url += path;
   return url;

@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_image.h"
@@ -22,9 +22,11 @@
 #include "engine/media/video_player.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/ImageDownloader.h"
+#include "kiosk/MediaNames.h"
 #include "kiosk/VideoDownloadManager.h"
 
 namespace kiosk {
@@ -35,14 +37,15 @@ namespace {
 
 constexpr const char* kEmptyPlaylistText = "Video list is empty or null. Retrying to get videos...";
 constexpr double kOfflineRetrySeconds = 5.0;
-constexpr double kSkipDelaySeconds = 1.0;
 // Lets the player let go of the file it closed before the next one is opened.
 constexpr double kCloseSettleSeconds = 0.05;
 
-// A failed deletion changes nothing for the loop: the file is checked again next time.
+// A failed deletion changes nothing for the loop: the file is checked again next time. A video
+// can be large, so a worker deletes it.
 void DeleteFileQuietly(const fs::path& path) {
-  std::error_code error;
-  fs::remove(path, error);
+  if (engine::Engine* engine = engine::Engine::Current()) {
+    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+  }
 }
 
 std::string TypeNameOf(const std::exception& e) {
@@ -123,6 +126,9 @@ void Video::PlayMp4() { LoadMedia(); }
 void Video::GetQueryVideo() {
   const std::string& number = GameNetwork::deviceid;
   if (number.empty() || engine::Trim(number) == "0") return;
+  // One playlist chain: an answer still to come, or an attempt already due, covers this call.
+  if (query_in_flight_) return;
+  CancelInvoke("GetQueryVideo");
   if (!GetEngine().reachability().IsReachable()) {
     Invoke("GetQueryVideo", kOfflineRetrySeconds);
     return;
@@ -133,8 +139,10 @@ void Video::GetQueryVideo() {
     engine::Log::Info("serverUrl = " + url);
     SendBackendRequest(*this, backend_api::BackendRequest::QueryVideo, url,
                        [this](engine::HttpRequestState state, std::string body) {
+                         query_in_flight_ = false;
                          OnQueryVideoAnswer(state, body);
                        });
+    query_in_flight_ = true;
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("Error in GetQueryVideo: ") + e.what());
     GetEngine().LoadScene("browse");
@@ -148,7 +156,7 @@ void Video::OnQueryVideoAnswer(engine::HttpRequestState state, const std::string
     return;
   }
   if (state != engine::HttpRequestState::kFinished) {
-    GetQueryVideo();
+    RetryQueryVideo();
     return;
   }
   if (engine::IsBlank(body)) return;
@@ -173,10 +181,16 @@ void Video::OnQueryVideoAnswer(engine::HttpRequestState state, const std::string
   }
 
   const int count = static_cast<int>(pathvideoList.size());
+  if (count > 0) query_wait_.Reset();
   // The step adds one, so the first video is never entry 0 while there are two or more.
-  index = GetEngine().random().Range(0, count - 1);
-  Loadbackground(backgroundUrl);
+  index = count > 1 ? GetEngine().random().Range(0, count - 1) : 0;
+  if (!backgroundUrl.empty()) Loadbackground(backgroundUrl);
   LoadMedia();
+}
+
+void Video::RetryQueryVideo() {
+  if (query_in_flight_ || IsInvoking("GetQueryVideo")) return;
+  Invoke("GetQueryVideo", query_wait_.Next());
 }
 
 void Video::Loadbackground(const std::string& url) {
@@ -190,13 +204,26 @@ void Video::Loadbackground(const std::string& url) {
 void Video::LoadMedia() {
   if (pathvideoList.empty()) {
     engine::Log::Error(kEmptyPlaylistText);
-    GetQueryVideo();
+    RetryQueryVideo();
     return;
   }
   index = (index + 1) % static_cast<int>(pathvideoList.size());
   const std::string url = pathvideoList[static_cast<size_t>(index)];
-  const fs::path cached = GetEngine().app().DataFolder() /
-                          (GetMD5::RemoveSpecialCharacters(url) + GameNetwork::GetFileExtension(url));
+  if (engine::IsBlank(url)) {
+    // Nothing to fetch: the entry is skipped like a broken file.
+    engine::Log::Error("[Error] Invalid video path: null");
+    StartDelayedPlayNext();
+    return;
+  }
+  const std::string name = GetMD5::RemoveSpecialCharacters(url) + GameNetwork::GetFileExtension(url);
+  if (media_names::IsKioskOwnFileName(name) || media_names::HasPictureExtension(name)) {
+    // A server-chosen address that names one of the kiosk's own files or a picture is never
+    // played (and so never deleted as a broken video): the entry is skipped.
+    engine::Log::Error("[Error] Invalid video path: " + url);
+    StartDelayedPlayNext();
+    return;
+  }
+  const fs::path cached = GetEngine().app().DataFolder() / name;
   std::error_code error;
   if (fs::is_regular_file(cached, error)) {
     SetLoadingShown(false);
@@ -320,31 +347,51 @@ engine::Routine Video::DelayedPlayNext(double delay) {
   LoadMedia();
 }
 
-void Video::StartDelayedPlayNext() { StartRoutine(DelayedPlayNext(kSkipDelaySeconds), "DelayedPlayNext"); }
+void Video::StartDelayedPlayNext() {
+  StartRoutine(DelayedPlayNext(playback_wait_.Next()), "DelayedPlayNext");
+}
+
+engine::Routine Video::DelayedDownloadAndPlay(std::string videoUrl, double delay) {
+  co_await engine::WaitSeconds(delay);
+  co_await DownloadAndPlayVideo(std::move(videoUrl));
+}
 
 void Video::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode) {
   if (type == VideoEventType::kFinished) {
+    playback_wait_.Reset();
     LoadMedia();
     return;
   }
   // A failed Open is handled by PlayVideo, once.
   if (opening_) return;
+  // The player learns only after Open whether the file holds a playable video: that is
+  // still a failed open, not an error while playing.
+  if (errorCode == static_cast<int>(engine::VideoError::kOpenFailed) ||
+      errorCode == static_cast<int>(engine::VideoError::kNoVideoStream)) {
+    const std::string path = player->CurrentPath();
+    engine::Log::Error("[Error] Failed to open video: " + path);
+    DeleteFileQuietly(path);
+    StartDelayedPlayNext();
+    return;
+  }
   try {
     engine::Log::Error(fmt::format("Media player error: {0}", errorCode));
     const std::string current = player->CurrentPath();
     std::error_code error;
     if (!current.empty() && fs::exists(current, error)) DeleteFileQuietly(current);
     if (!pathvideoList.empty()) {
-      // `index` stays: the step after entry 0 goes on after the entry that failed.
-      StartRoutine(DownloadAndPlayVideo(pathvideoList[0]), "DownloadAndPlayVideo");
+      // `index` stays: the step after entry 0 goes on after the entry that failed. A file that
+      // opens but does not decode would otherwise be fetched again and again, so the fetch
+      // waits, longer while errors follow each other.
+      StartRoutine(DelayedDownloadAndPlay(pathvideoList[0], playback_wait_.Next()), "DownloadAndPlayVideo");
     } else {
       engine::Log::Error(kEmptyPlaylistText);
-      GetQueryVideo();
+      RetryQueryVideo();
     }
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("Error handling media player error: ") + e.what());
     if (background != nullptr && background->GetGameObject() != nullptr) GetEngine().LoadScene("browse");
-    GetQueryVideo();
+    RetryQueryVideo();
   }
 }
 

@@ -15,7 +15,11 @@
 // number is "0"); each answer replaces it and starts a step at a random entry other than the
 // first. A step plays the cached copy at once or downloads it; the end of a video starts the
 // next step. A file that is too small or cannot be opened is deleted and skipped after 1 s; a
-// player error deletes the file playing and plays entry 0. A background whose URL names
+// player error deletes the file playing and plays entry 0. Nothing is asked again at once: an
+// unfinished or empty playlist answer is asked for again after 1 s, 2 s, 4 s ... (at most 60 s)
+// with one request pending at a time, and while skips and player errors follow each other the
+// pause before the next step grows the same way from its 1 s; a video that plays to its end
+// starts both over. Empty addresses are skipped, never fetched. A background whose URL names
 // "tm.png" outside the post-session state, or a video that cannot be fetched, leads on to
 // "browse".
 //
@@ -33,6 +37,7 @@
 #include "engine/core/handle.h"
 #include "engine/net/http_client.h"
 #include "engine/core/routine.h"
+#include "kiosk/RetryWait.h"
 
 namespace engine {
 class GameObject;
@@ -81,9 +86,12 @@ class Video : public engine::Component {
   void PlayVideo(const std::string& path);
   bool _ValidatePath(const std::string& path);
   engine::Routine DelayedPlayNext(double delay);
+  engine::Routine DelayedDownloadAndPlay(std::string videoUrl, double delay);
   void StartDelayedPlayNext();
   void OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode);
   void SetLoadingShown(bool shown);
+  // Asks for the playlist again after the retry wait, unless a request or a retry is pending.
+  void RetryQueryVideo();
 
   // The player subscribed to at creation, resolved again when the component goes.
   engine::WeakRef<engine::VideoPlayer> subscribed_;
@@ -91,6 +99,11 @@ class Video : public engine::Component {
   // Set while Open runs: the player raises its error event from inside a failed Open, and
   // PlayVideo handles that failure itself.
   bool opening_ = false;
+  // A playlist request is on the wire.
+  bool query_in_flight_ = false;
+  RetryWait query_wait_{1.0, 60.0};
+  // Pauses of the playback chain while skips and player errors follow each other.
+  RetryWait playback_wait_{1.0, 60.0};
 };
 
 }  // namespace kiosk

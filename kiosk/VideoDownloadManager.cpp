@@ -14,10 +14,12 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
+#include "kiosk/StringHelpers.h"
 #include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/MediaNames.h"
 
 namespace kiosk {
@@ -40,14 +42,13 @@ struct ChainedChunk {
 };
 
 // "Content-Length" as a whole number; -1 when absent, blank or not a non-negative integer.
-int64_t ParseContentLength(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return -1;
-  size_t end = text.find_last_not_of(" \t") + 1;
-  if (text[begin] == '+') ++begin;
+int64_t ParseContentLength(const std::string& field) {
+  std::string_view digits = text::TrimBlanks(field);
+  if (digits.empty()) return -1;
+  if (digits.front() == '+') digits.remove_prefix(1);
   int64_t value = -1;
-  const char* first = text.data() + begin;
-  const char* last = text.data() + end;
+  const char* first = digits.data();
+  const char* last = digits.data() + digits.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || ptr != last || value < 0) return -1;
   return value;
@@ -150,6 +151,14 @@ void VideoDownloadManager::DownloadVideo(const std::string& url, CompletionCallb
   const std::string videoId = GetVideoId(url);
   const std::string extension = GetFileExtension(url);
   const fs::path target = _cacheDirectory / (videoId + extension);
+  const std::string name = videoId + extension;
+  if (media_names::IsKioskOwnFileName(name) || media_names::HasPictureExtension(name)) {
+    // The server chose the name: a video must not overwrite (or be taken for) one of the
+    // kiosk's own files or a picture.
+    engine::Log::Error("视频文件名不可用: " + url);
+    if (onComplete) onComplete(false, std::nullopt);
+    return;
+  }
 
   std::error_code exists_error;
   if (fs::exists(target, exists_error)) {
@@ -276,9 +285,14 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
     }
   }
 
+  if (length > 0 && done > length) {
+    // More than the whole video: not a prefix of it. Start again from byte 0.
+    DiscardFile(GetEngine(), partial, _tempDirectory);
+    done = 0;
+  }
   if (length > 0 && done >= length) {
     try {
-      if (fs::exists(final_path)) fs::remove(final_path);
+      DiscardFile(GetEngine(), final_path, _tempDirectory);
       fs::rename(partial, final_path);
       if (auto it = _downloadStatus.find(id); it != _downloadStatus.end()) {
         it->second.IsCompleted = true;
@@ -297,7 +311,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
   // Going on from byte 0 with bytes on disk (a failed length read or move): they are not a
   // prefix to append to, so the file is started again.
   bool start_fresh = done == 0;
-  if (start_fresh) fs::remove(partial, error);
+  if (start_fresh) DiscardFile(GetEngine(), partial, _tempDirectory);
   uint64_t generation = _clearGeneration;
 
   bool ok = true;
@@ -313,8 +327,10 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       next.SetTimeoutSeconds(DownloadTimeoutSeconds);
       next.SetRequestHeader("Range", fmt::format("bytes={0}-{1}", first,
                                                  first + static_cast<int64_t>(ChunkSizeInBytes) - 1));
-      // The body is written to the file on the network thread as it arrives.
+      // The body is written to the file on the network thread as it arrives, and never more
+      // of it than the whole video (as HEAD announced it, or the ceiling when it did not).
       next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
+      next.SetMaxFileBytes(length > 0 ? length : kMaxVideoBytes);
       int64_t expected = ChunkSizeInBytes;
       if (length > 0) expected = std::min(expected, length - first);
       engine::TransportStartCondition whole{
@@ -346,12 +362,27 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       ok = false;
       break;
     }
+    const int64_t received = chunk.downloadedBytes();
     if (chunk.result() == engine::WebRequest::Result::kDataProcessingError) {
       engine::Log::Error("写入文件时出错: " + chunk.error());
+      // What this answer wrote is not to be resumed from.
+      if (chunk.replacedDownloadFile() || start_fresh) {
+        DiscardFile(GetEngine(), partial, _tempDirectory);
+      } else {
+        fs::resize_file(partial, static_cast<uintmax_t>(done), error);
+      }
       ok = false;
       break;
     }
-    const int64_t received = chunk.downloadedBytes();
+    const int64_t asked = length > 0 ? std::min<int64_t>(ChunkSizeInBytes, length - done)
+                                     : static_cast<int64_t>(ChunkSizeInBytes);
+    if (code == 206 && received > asked) {
+      // A range answer longer than the range asked for.
+      fs::resize_file(partial, static_cast<uintmax_t>(done), error);
+      engine::Log::Error(fmt::format("下载块失败: {0} bytes answered for a range of {1}", received, asked));
+      ok = false;
+      break;
+    }
     // A whole-file answer cut off is not the whole file; a chunk that brought nothing would
     // ask for the same range for ever. Both count as a failed chunk.
     if (!succeeded && code == 200) {
@@ -398,10 +429,20 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
   // Whatever is still chained never started (each waits for a whole chunk before it).
   chain.clear();
 
+  if (ok && length > 0) {
+    std::error_code size_error;
+    const auto on_disk = static_cast<int64_t>(fs::file_size(partial, size_error));
+    if (size_error || on_disk != length) {
+      // The finished file must be the length HEAD announced.
+      engine::Log::Error(fmt::format("完成下载时出错: {0} bytes on disk, {1} announced", on_disk, length));
+      DiscardFile(GetEngine(), partial, _tempDirectory);
+      ok = false;
+    }
+  }
   if (ok) {
     bool retry = false;
     try {
-      if (fs::exists(final_path)) fs::remove(final_path);
+      DiscardFile(GetEngine(), final_path, _tempDirectory);
       fs::rename(partial, final_path);
       if (IsValidVideoFile(final_path)) {
         if (auto it = _downloadStatus.find(id); it != _downloadStatus.end()) {
@@ -412,7 +453,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
         engine::Log::Info("视频下载成功: " + final_path.string());
       } else {
         engine::Log::Warning("下载的视频文件已损坏，重试: " + final_path.string());
-        fs::remove(final_path);
+        DiscardFile(GetEngine(), final_path, _tempDirectory);
         retry = true;
       }
     } catch (const std::exception& e) {

@@ -19,7 +19,7 @@
 
 #include "engine/testing/file_io.h"
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
@@ -193,6 +193,24 @@ TEST_F(VideoDownloadManagerTest, EmptyUrlFailsAtOnce) {
   EXPECT_TRUE(log.Contains(LogType::kError, "视频URL不能为空"));
   EXPECT_EQ(manager().QueuedCount(), 0u);
   EXPECT_TRUE(net().requests().empty());
+}
+
+TEST_F(VideoDownloadManagerTest, NamesOfTheKiosksOwnFilesOrOfPicturesAreRefused) {
+  // An update package and a picture that a video address would overwrite or be taken for.
+  WriteFile(Data() / "httpsmediatestvlauncher.apk.apk", "package");
+  WriteFile(Data() / "httpsmediatestvpic.png.png", "picture");
+  for (const char* url : {"https://media.test/v/launcher.apk", "https://media.test/v/pic.png",
+                          "https://media.test/v/pic.JPG?x=1"}) {
+    SCOPED_TRACE(url);
+    Outcome outcome;
+    manager().DownloadVideo(url, outcome.Done());
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.success);
+  }
+  engine().Advance(5);
+  EXPECT_TRUE(net().requests().empty());
+  EXPECT_EQ(ReadFile(Data() / "httpsmediatestvlauncher.apk.apk"), "package");
+  EXPECT_EQ(ReadFile(Data() / "httpsmediatestvpic.png.png"), "picture");
 }
 
 TEST_F(VideoDownloadManagerTest, CachedCopyIsReportedAtOnceWithoutHeaderTest) {
@@ -450,6 +468,59 @@ TEST_F(VideoDownloadManagerTest, CancelledDownloadGoesOnWithoutCallingBack) {
   engine().Advance(1);
   EXPECT_EQ(outcome.calls, 0);
   EXPECT_TRUE(fs::exists(CachedPath(kUrl)));
+}
+
+// Servers that lie about lengths: no answer may leave a cached copy of another length than HEAD
+// announced, nor write much more than the video to disk.
+TEST_F(VideoDownloadManagerTest, LyingLengthsNeverBecomeTheCachedVideo) {
+  const std::string video = VideoBytes(3000, 21);
+  const std::string huge = VideoBytes(3000 * 40, 22);
+  using Serve = std::function<FakeResponse(const engine::TransportRequest&)>;
+  auto head = [](int64_t length) {
+    return FakeResponse::Ok().WithHeader("Content-Length", std::to_string(length));
+  };
+  struct Case {
+    const char* name;
+    Serve serve;
+  };
+  const Case cases[] = {
+      {"206 far longer than the range",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return head(3000);
+         return FakeResponse::Status(206, huge).WithHeader("Content-Range", "bytes 0-999/3000");
+       }},
+      {"200 far longer than HEAD said",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return head(3000);
+         return FakeResponse::Ok(huge);
+       }},
+      {"200 shorter than HEAD said",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return head(3000);
+         return FakeResponse::Ok(video.substr(0, 2500));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    media_.clear();
+    net().RespondWith([&c](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
+      if (r.url != kUrl) return std::nullopt;
+      return c.serve(r);
+    });
+    VideoDownloadManager& m = manager();
+    m.ChunkSizeInBytes = 1000;
+    Outcome outcome;
+    m.DownloadVideo(kUrl, outcome.Done());
+    engine().Advance(10);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_FALSE(fs::exists(CachedPath(kUrl)));
+    std::error_code ec;
+    if (fs::exists(PartialPath(kUrl))) {
+      EXPECT_LE(fs::file_size(PartialPath(kUrl)), 3000u);
+    }
+    fs::remove(PartialPath(kUrl), ec);
+  }
 }
 
 TEST_F(VideoDownloadManagerTest, StaleBytesAreReplacedWhenAMoveFailsAndTheAttemptStartsOver) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/testing/file_io.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/picture_fixtures.h"
@@ -333,6 +333,8 @@ TEST_F(VideoTest, AnswersThatStartNothing) {
       {"blank", "  ", 0},
       {"not JSON", "<html>busy</html>", 0},
       {"not a list", R"({"videopath":"x"})", 0},
+      {"nested far too deep", "[{\"videopath\":" + std::string(100000, '[') + std::string(100000, ']') +
+                                  ",\"adpath\":\"p\"}]", 0},
       {"element without adpath", R"([{"videopath":"a","adpath":"p"},{"videopath":"b"},{"videopath":"c","adpath":"p"}])", 2},
   };
   for (const Case& c : cases) {
@@ -347,25 +349,84 @@ TEST_F(VideoTest, AnswersThatStartNothing) {
   }
 }
 
-TEST_F(VideoTest, EmptyPlaylistAsksAgain) {
-  LogCapture log;
-  OpenMain("[]");
-  engine().Advance(0.2);
-  EXPECT_GE(PlaylistRequests(), 2u);
-  EXPECT_TRUE(log.Contains(LogType::kError, "Video list is empty or null. Retrying to get videos..."));
+TEST_F(VideoTest, EmptyOrUnfinishedPlaylistIsAskedAgainAfterGrowingWaits) {
+  struct Case {
+    const char* name;
+    FakeResponse answer;
+  };
+  const Case cases[] = {
+      {"empty list", FakeResponse::Ok("[]")},
+      {"unfinished", FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset").After(0.5)},
+      {"finished error page", FakeResponse::Status(500, "[]")},
+      {"over the 1 MiB bound", FakeResponse::Ok(PlaylistJson(std::vector<std::string>(20000, VideoUrl(0))))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    LogCapture log;
+    net().Respond(kPlaylistPrefix + std::string(kDeviceId), c.answer);
+    engine().LoadSceneNow("Main");
+    engine().Advance(120);
+    const auto sent = net().RequestsTo(kPlaylistPrefix);
+    // 1, 2, 4, 8, 16, 32, 60 s apart: eight requests in two minutes, not thousands.
+    ASSERT_GE(sent.size(), 6u);
+    EXPECT_LE(sent.size(), 8u);
+    for (size_t i = 1; i < 4; ++i) {
+      EXPECT_GE(sent[i].sent_at - sent[i - 1].sent_at, double(1 << (i - 1)) - 0.01) << i;
+    }
+    EXPECT_FALSE(player_->IsOpen());
+  }
+  // The answer that gives a playlist ends the chain.
+  Start();
+  CacheGoodClips(1);
+  net().RespondOnce(kPlaylistPrefix + std::string(kDeviceId), FakeResponse::Ok("[]"));
+  OpenMain(PlaylistJson(Entries(1)));
+  engine().Advance(1.2);
+  EXPECT_EQ(PlaylistRequests(), 2u);
+  EXPECT_TRUE(player_->IsPlaying());
+}
+
+TEST_F(VideoTest, AddressesNamingTheKiosksOwnFilesAreSkippedAndTouchNothing) {
+  const fs::path crash_log = test_engine_->DataFolder() / "crash_log.txt";
+  const fs::path picture = test_engine_->DataFolder() / "pic.png";
+  WriteFile(crash_log, "[entry]");
+  WriteFile(picture, "png");
+  OpenMain(PlaylistJson({"crash_log.txt/", "CRASH_LOG.TXT/", "pic.png/"}));
+  engine().Advance(20);
+  EXPECT_EQ(ReadFile(crash_log), "[entry]");
+  EXPECT_EQ(ReadFile(picture), "png");
   EXPECT_FALSE(player_->IsOpen());
 }
 
-TEST_F(VideoTest, UnfinishedAnswerIsAskedForAgainAtOnce) {
-  CacheGoodClips(1);
-  net().RespondOnce(kPlaylistPrefix + std::string(kDeviceId),
-                    FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset").After(0.5));
+TEST_F(VideoTest, EmptyAddressesAreNeverFetched) {
+  LogCapture log;
+  OpenMain(PlaylistJson({"", " "}, ""));
+  engine().Advance(30);
+  for (const auto& sent : net().requests()) {
+    EXPECT_NE(sent.request.url.rfind(kPlaylistPrefix, 0), std::string::npos) << sent.request.url;
+  }
+  // Skips wait longer while they follow each other: 1 + 2 + 4 + 8 + 16 s.
+  EXPECT_LE(log.Count(LogType::kError, "[Error] Invalid video path: null"), 5u);
+}
+
+TEST_F(VideoTest, AVideoThatOpensButDoesNotDecodeIsFetchedAgainAfterGrowingWaits) {
+  media_[VideoUrl(0)] = Media{Fixture("clip_3s.mp4")};
   OpenMain(PlaylistJson(Entries(1)));
-  engine().Advance(0.6);
-  EXPECT_EQ(PlaylistRequests(), 2u);
-  EXPECT_GT(net().RequestsTo(kPlaylistPrefix)[1].sent_at, 0.49);
-  engine().Advance(0.5);
-  EXPECT_TRUE(player_->IsPlaying());
+  int errors = 0;
+  for (int i = 0; i < 600; ++i) {
+    engine().Advance(0.1);
+    if (player_->IsPlaying()) {
+      player_->RaiseErrorForTesting(static_cast<int>(engine::VideoError::kDecodeFailed));
+      ++errors;
+    }
+  }
+  // 60 s of a video that fails at once: fetched at 0, 1, 3, 7, 15, 31 s, not every second.
+  size_t fetches = 0;
+  for (const auto& sent : net().requests()) {
+    if (sent.request.url == VideoUrl(0) && sent.request.method == engine::HttpMethod::kGet) ++fetches;
+  }
+  EXPECT_GE(errors, 4);
+  EXPECT_LE(fetches, 7u);
 }
 
 TEST_F(VideoTest, UnusableBackendAddressLeadsToBrowseAndIsRetried) {
@@ -425,6 +486,7 @@ TEST_F(VideoTest, PlayerErrorDeletesTheFileAndPlaysEntryZeroThenGoesOn) {
   engine().Advance(0.2);
   EXPECT_EQ(log.Count(LogType::kError, "Media player error: 3"), 1u);
   EXPECT_FALSE(fs::exists(CachedPath(VideoUrl(2))));
+  engine().Advance(1.0);  // the fetch of entry 0 waits a second after an error
   EXPECT_EQ(PlayingFile(), CachedPath(VideoUrl(0)).filename().string());
 
   engine().Advance(3.1);

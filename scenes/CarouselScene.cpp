@@ -27,7 +27,10 @@
 #include "engine/platform/host_activity.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
+#include "carousel/Vantrelle_Scroll.h"
+#include "relays/ChangeMode.h"
 #include "relays/JoystickInput.h"
+#include "relays/KeyboardInput.h"
 #include "scenes/ScenePieces.h"
 
 namespace scenes {
@@ -290,10 +293,16 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   relay->audioClipclose = res.Load<engine::AudioClip>("close");
   relay->audioClipSelect = res.Load<engine::AudioClip>("select");
   relay->showUserInfo = panel;
+  // The scene's carousel controller, when it is built before this block.
+  relay->vantrelle_Scroll = engine.FindComponent<kiosk::Vantrelle_Scroll>();
   relay->helpImage = engine.CreateObject("HelpImage", canvas);
   relay->helpImage->SetActive(false);
   relay->helpImage->AddComponent<kiosk::countdown>()->showImage =
       relay->helpImage->AddComponent<engine::ui::Image>();
+  // After the gamepad relay, so that its first frame (help picture, move on from "Main") runs
+  // before the switch may disable it.
+  relay_object->AddComponent<kiosk::KeyboardInput>();
+  relay_object->AddComponent<kiosk::ChangeMode>();
 }
 
 }  // namespace scenes

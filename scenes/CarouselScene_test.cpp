@@ -11,7 +11,7 @@
 #include "carousel/MyCustomElementUI.h"
 #include "carousel/Vantrelle_Group.h"
 #include "carousel/Vantrelle_Scroll.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
 #include "engine/platform/host_activity.h"

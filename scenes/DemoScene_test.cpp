@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "carousel/PellucorDemo.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/rect_transform.h"

@@ -7,7 +7,7 @@
 // Each scene has its own builder file; RegisterKioskScenes ties them to names and build indexes.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/ui_raw_image.h"
 
 namespace scenes {
@@ -28,6 +28,8 @@ void AddQueuePanelHolder(engine::Engine& engine);
 
 void BuildProvisioning(engine::Engine& engine);
 void BuildLauncher(engine::Engine& engine);
+// Set-top boxes: the quit panel of "browse", whose answer leads back to the launcher menu.
+void AddLauncherQuitPanel(engine::Engine& engine);
 void BuildLoading(engine::Engine& engine);
 void BuildWelcome(engine::Engine& engine);
 void BuildMain(engine::Engine& engine);

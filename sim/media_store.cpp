@@ -144,6 +144,9 @@ bool MediaStore::Read(const MediaEntry& entry, uint64_t offset, size_t length, s
       return true;
     case MediaEntry::Source::kGenerated:
       *out = GeneratedBytes(entry.seed, offset, length);
+      for (uint64_t i = offset; i < entry.prefix.size() && i < offset + length; ++i) {
+        (*out)[static_cast<size_t>(i - offset)] = entry.prefix[static_cast<size_t>(i)];
+      }
       return true;
     case MediaEntry::Source::kFile: {
       std::ifstream in(entry.file_path, std::ios::binary);

@@ -36,6 +36,7 @@ struct MediaEntry {
   std::string file_path;                      // kFile
   std::shared_ptr<const std::string> bytes;   // kBytes
   uint64_t seed = 0;                          // kGenerated
+  std::string prefix;                         // kGenerated: the first bytes, replacing the stream's
   uint64_t size = 0;
   std::string content_type;
   std::time_t last_modified = 0;

@@ -18,11 +18,12 @@
 
 #include "app/kiosk_app.h"
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "sim/simulator.h"
 
 namespace kiosk::testing {
@@ -49,18 +50,24 @@ class KioskHarness {
     test_engine.reset();
     sim.Stop();
     GameNetwork::ResetSharedStateForTesting();
+    LocalWebServer::configuredPort = LocalWebServer::kDefaultPort;
   }
 
   engine::Engine& engine() { return **test_engine; }
 
-  // A device whose agreement was accepted on an earlier run.
-  void StartKiosk(const std::string& profile = "kiosk") {
-    engine().settings().SetInt("isuserXieyiFirst", 1);
+  // A device whose agreement was accepted on an earlier run, unless told otherwise.
+  void StartKiosk(const std::string& profile = "kiosk", bool agreement_accepted = true) {
+    if (agreement_accepted) {
+      engine().settings().SetInt("isuserXieyiFirst", 1);
+    } else {
+      engine().settings().DeleteKey("isuserXieyiFirst");
+    }
     app::KioskConfig config;
     config.backend = sim.BaseUrl();
     config.content = sim.BaseUrl();
     config.payment = sim.BaseUrl();
     config.profile = profile;
+    config.local_port = 0;  // a free port: tests running side by side must not collide
     app::StartKiosk(engine(), config);
   }
 

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -35,6 +38,7 @@ constexpr size_t kMaxEndedSummaries = 4096;
 }  // namespace
 
 struct CurlTransport::Transfer {
+  CurlTransport* owner = nullptr;
   TransportRequestId id = 0;
   TransportRequest request;
   CURL* easy = nullptr;
@@ -44,7 +48,9 @@ struct CurlTransport::Transfer {
   std::FILE* file = nullptr;
   bool body_routed = false;  // decided whether this response's body goes to the file
   bool to_file = false;
+  int64_t file_limit = 0;  // bytes the file may take from this response
   bool connected = false;  // a connection stood (new or reused) and the request went out
+  std::chrono::steady_clock::time_point connected_at;  // when it first did
   std::string local_error;  // why the body could not be kept
 
   ~Transfer() {
@@ -61,6 +67,9 @@ struct CurlTransport::Transfer {
       local_error = "cannot open " + request.download_file.string() + ": " + std::strerror(errno);
       return false;
     }
+    // Unbuffered: every byte the transport accepted is in the file when Cancel returns, and
+    // none lands after it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     response.truncated_file = replace && request.append_to_file;
     return true;
   }
@@ -98,9 +107,19 @@ struct CurlCallbacks {
       t->body_routed = true;
       const int code = static_cast<int>(t->ResponseCode());
       t->to_file = StreamsToFile(t->request, code);
-      if (t->to_file && t->file == nullptr && !t->OpenFile(code)) return CURL_WRITEFUNC_ERROR;
+      if (t->to_file) {
+        t->file_limit = StreamedBodyLimit(t->request, code, t->response.headers);
+        if (t->file == nullptr && !t->OpenFile(code)) return CURL_WRITEFUNC_ERROR;
+      }
     }
     if (t->to_file) {
+      if (t->response.bytes_written_to_file + static_cast<int64_t>(n) > t->file_limit) {
+        t->local_error = "response body exceeds " + std::to_string(t->file_limit) + " bytes";
+        return CURL_WRITEFUNC_ERROR;
+      }
+      // Under the gate that Cancel closes: once it has returned, no write of this transfer lands.
+      std::lock_guard gate(t->owner->write_gate_);
+      if (t->owner->cancelled_.contains(t->id)) return CURL_WRITEFUNC_ERROR;
       if (std::fwrite(data, 1, n, t->file) != n) {
         t->local_error =
             "cannot write " + t->request.download_file.string() + ": " + std::strerror(errno);
@@ -119,7 +138,9 @@ struct CurlCallbacks {
   }
 
   static int Prerequest(void* user, char*, char*, int, int) {
-    static_cast<CurlTransport::Transfer*>(user)->connected = true;
+    auto* t = static_cast<CurlTransport::Transfer*>(user);
+    if (!t->connected) t->connected_at = std::chrono::steady_clock::now();
+    t->connected = true;
     return CURL_PREREQFUNC_OK;
   }
 };
@@ -145,6 +166,7 @@ size_t CurlTransport::ActiveTransfers() const { return active_.load(); }
 
 void CurlTransport::Start(TransportRequestId id, TransportRequest request) {
   auto transfer = std::make_unique<Transfer>();
+  transfer->owner = this;
   transfer->id = id;
   transfer->request = std::move(request);
   {
@@ -155,6 +177,11 @@ void CurlTransport::Start(TransportRequestId id, TransportRequest request) {
 }
 
 void CurlTransport::Abort(TransportRequestId id) {
+  {
+    // Waits for a write in progress (one receive buffer at most); later ones are refused.
+    std::lock_guard gate(write_gate_);
+    cancelled_.insert(id);
+  }
   {
     std::lock_guard lock(mutex_);
     commands_.push_back(Command{Command::Kind::kAbort, id, nullptr});
@@ -169,6 +196,15 @@ void CurlTransport::Forget(TransportRequestId id) {
 }
 
 void CurlTransport::Wake() { curl_multi_wakeup(Multi(multi_)); }
+
+const char* CurlTransport::RedirectProtocolsFor(std::string_view url) {
+  constexpr std::string_view kHttps = "https://";
+  const bool https = url.size() >= kHttps.size() &&
+                     std::equal(kHttps.begin(), kHttps.end(), url.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                     });
+  return https ? "https" : "http,https";
+}
 
 void CurlTransport::Run() {
   std::vector<Command> commands;
@@ -186,11 +222,12 @@ void CurlTransport::Run() {
     while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
       if (message->msg == CURLMSG_DONE) FinishTransfer(message->easy_handle, message->data.result);
     }
+    const int next_answer_deadline_ms = ExpireAnswerTimeouts();
     active_.store(transfers_.size());
     // A transfer chained after one that just ended goes out at once, not after a poll.
     if (std::exchange(launched_, false)) continue;
     // Returns early on socket activity, on curl's own timers and on curl_multi_wakeup.
-    curl_multi_poll(Multi(multi_), nullptr, 0, 1000, nullptr);
+    curl_multi_poll(Multi(multi_), nullptr, 0, std::min(1000, next_answer_deadline_ms), nullptr);
   }
   for (auto& [id, transfer] : transfers_) curl_multi_remove_handle(Multi(multi_), transfer->easy);
   transfers_.clear();
@@ -252,9 +289,10 @@ void CurlTransport::Launch(std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
-  // URLs come from server answers: only web protocols, never file:// or the like.
+  // URLs come from server answers: only web protocols, never file:// or the like, and a
+  // redirect never leaves https.
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(r.url));
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, options_.max_redirects);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -353,6 +391,41 @@ void CurlTransport::FinishTransfer(void* easy, int result) {
   End(t.id, std::move(response));
 }
 
+int CurlTransport::ExpireAnswerTimeouts() {
+  const auto now = std::chrono::steady_clock::now();
+  int next_ms = 1000;
+  std::vector<TransportRequestId> expired;
+  for (const auto& [id, transfer] : transfers_) {
+    const Transfer& t = *transfer;
+    if (t.request.answer_timeout_ms <= 0 || !t.connected) continue;
+    const auto deadline = t.connected_at + std::chrono::milliseconds(t.request.answer_timeout_ms);
+    if (deadline <= now) {
+      expired.push_back(id);
+    } else {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+      next_ms = std::min(next_ms, static_cast<int>(left) + 1);
+    }
+  }
+  for (TransportRequestId id : expired) {
+    auto it = transfers_.find(id);
+    std::unique_ptr<Transfer> transfer = std::move(it->second);
+    transfers_.erase(it);
+    Transfer& t = *transfer;
+    curl_multi_remove_handle(Multi(multi_), t.easy);
+    if (t.file != nullptr) {
+      std::fclose(t.file);
+      t.file = nullptr;
+    }
+    TransportResponse response = std::move(t.response);
+    response.status_code = static_cast<int>(t.ResponseCode());
+    response.outcome = TransportOutcome::kTimedOut;
+    response.error = "Answer timed out after " + std::to_string(t.request.answer_timeout_ms) +
+                     " milliseconds from the connection";
+    End(id, std::move(response));
+  }
+  return next_ms;
+}
+
 void CurlTransport::End(TransportRequestId id, TransportResponse response) {
   ended_[id] = EndedSummary(response);
   if (ended_.size() > kMaxEndedSummaries) ended_.erase(ended_.begin());
@@ -387,6 +460,10 @@ void CurlTransport::DropTransfer(TransportRequestId id) {
     transfers_.erase(it);  // closes the file: what arrived so far stays in it
   } else {
     held_.erase(id);
+  }
+  {
+    std::lock_guard gate(write_gate_);
+    cancelled_.erase(id);  // no callback of it can run any more
   }
   // With no summary left, whatever was chained after it ends without starting.
   ReleaseChained(id);

@@ -29,7 +29,13 @@ class JsonReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses RFC 8259 text (strict UTF-8, no comments); throws JsonParseError.
+// Deepest nesting of arrays and objects that ParseJson accepts. Every answer the kiosk reads
+// is two or three levels deep; a deeper one is malformed, and refusing it keeps the tree's
+// recursive walks (copy, compare, text form) far from the stack's end.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses RFC 8259 text (strict UTF-8, no comments) nested at most kMaxJsonDepth levels;
+// throws JsonParseError.
 nlohmann::json ParseJson(std::string_view text);
 
 // The member `key` of an object, or the element `index` of an array; a null

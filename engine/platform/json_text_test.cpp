@@ -63,6 +63,35 @@ TEST(JsonTextTest, ParseErrorsCarryAMessage) {
   }
 }
 
+TEST(JsonTextTest, NestingDepthIsBounded) {
+  auto nested = [](int depth, const char* open, const char* close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  struct Case {
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {nested(kMaxJsonDepth, "[", "]"), true},
+      {nested(kMaxJsonDepth + 1, "[", "]"), false},
+      {nested(100000, "[", "]"), false},
+      {nested(100000, "{\"a\":", "}"), false},
+      {nested(50000, "[", "]").substr(0, 50000), false},         // unclosed as well
+      {"[\"" + std::string(100000, '[') + "\"]", true},          // brackets inside a string
+      {"[\"\\\"" + std::string(1000, '{') + "\"]", true},      // after an escaped quote
+  };
+  for (const Case& c : cases) {
+    if (c.parses) {
+      EXPECT_NO_THROW(ParseJson(c.text)) << c.text.substr(0, 40);
+    } else {
+      EXPECT_THROW(ParseJson(c.text), JsonParseError) << c.text.substr(0, 40);
+    }
+  }
+}
+
 TEST(JsonTextTest, IsBlank) {
   for (const char* text : {"", " ", "\t\r\n", "\xE3\x80\x80", "\xC2\xA0 \n"}) {
     EXPECT_TRUE(IsBlank(text)) << text;
