@@ -28,6 +28,7 @@
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GameTypeList.h"
 #include "kiosk/GetMD5.h"
+#include "relays/JoystickInput.h"
 #include "scenes/KioskScenes.h"
 
 namespace kiosk {
@@ -455,6 +456,18 @@ TEST_F(CarouselSceneTest, InitializeWithElementShowsTheVersionLabelAndClearingFo
   ExpectSelectedLook(1, true);
   carousel_->ClearButtons();
   EXPECT_EQ(carousel_->selectedElementAtStart, nullptr);
+}
+
+TEST_F(CarouselSceneTest, GamepadRelayDrivesThisScenesCarousel) {
+  BuildGames(3);
+  auto* relay = engine().FindComponent<JoystickInput>();
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(relay->vantrelle_Scroll, carousel_);
+  relay->OnClickRp();
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+  relay->OnClickLp();
+  relay->OnClickLp();
+  EXPECT_EQ(carousel_->selectedElementID, 2);  // wrapped from the first to the last
 }
 
 TEST_F(CarouselSceneTest, VerticalStripTurnsEveryTileUpright) {
