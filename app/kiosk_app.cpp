@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/screen/screen_front_end.h"
+#include "engine/screen/audio_output.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "scenes/KioskScenes.h"
@@ -33,6 +34,11 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
   engine::input::InputSystem::Install(engine);
+  if (config.input_mode == "Keyboard" || config.input_mode == "Joystick") {
+    engine.settings().SetString("Input", config.input_mode);
+  } else if (!config.input_mode.empty()) {
+    engine::Log::Error("input mode \"" + config.input_mode + "\" is neither Keyboard nor Joystick");
+  }
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
@@ -57,6 +63,7 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   text("content", config.content);
   text("payment", config.payment);
   text("profile", config.profile);
+  text("input", config.input_mode);
   std::string data, log;
   text("data", data);
   text("log", log);
@@ -99,6 +106,9 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   std::optional<double> run_end;
   if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
+    // Without a sound card the kiosk runs silent; the output says so once.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
@@ -142,6 +152,9 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
+  run->add_option("--input", flags.input_mode,
+                  "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
+      ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--config", config_file, "JSON file with the same settings");
   AddScreenFlags(*run, flags.screen);
@@ -155,6 +168,8 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
   AddScreenFlags(*demo, demo_options.screen);
+  demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
+      ->check(CLI::IsMember({"demo"}));
 
   try {
     cli.parse(argc, argv);
@@ -190,6 +205,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
   config.screen = flags.screen;
+  if (run->count("--input")) config.input_mode = flags.input_mode;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

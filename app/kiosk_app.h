@@ -31,6 +31,9 @@ struct KioskConfig {
   bool offline = false;
   std::filesystem::path log_file;
   ScreenFlags screen;  // command line only
+  // "Keyboard" or "Joystick": stored as the input mode (setting "Input") before the first
+  // scene; empty keeps the stored mode.
+  std::string input_mode;
 };
 
 // Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.

@@ -2,19 +2,15 @@
 // time, with the processor time it costs (target: under a quarter of one core), and the raw
 // decoding rate of the same clip.
 //
-// The clip is made at start-up with libavcodec's H.264 encoder (a moving test pattern at a
-// preview's bit rate), so no media tool and no stored file are needed.
+// The clip is made at start-up with libavcodec's encoders (a moving test pattern at a preview's
+// bit rate, H.264, with an AAC tone as its sound track), so no media tool and no stored file are
+// needed. The sound track is decoded, converted and mixed as well: the loop pulls the mix each
+// frame as an audio device would.
 #include <benchmark/benchmark.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-}
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,9 +19,12 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/media/audio_mixer.h"
 #include "engine/media/video_decoder.h"
 #include "engine/media/video_player.h"
+#include "engine/testing/clip_writer.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_engine.h"
 
@@ -38,88 +37,19 @@ constexpr int kHeight = 720;
 constexpr int kRate = 30;
 constexpr int kSeconds = 6;
 
-void Check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(what);
-}
-
-// A moving gradient with a drifting checker pattern: motion everywhere, as in a game preview.
-void DrawPattern(AVFrame& frame, int index) {
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0];
-    for (int x = 0; x < kWidth; ++x) {
-      const int checker = (((x + index * 6) / 40) + ((y + index * 3) / 40)) & 1;
-      row[x] = static_cast<uint8_t>((x / 5 + y / 3 + index * 4) % 200 + checker * 40 + ((x * y) & 7));
-    }
-  }
-  for (int y = 0; y < kHeight / 2; ++y) {
-    uint8_t* u = frame.data[1] + static_cast<ptrdiff_t>(y) * frame.linesize[1];
-    uint8_t* v = frame.data[2] + static_cast<ptrdiff_t>(y) * frame.linesize[2];
-    for (int x = 0; x < kWidth / 2; ++x) {
-      u[x] = static_cast<uint8_t>(64 + (x + index * 2) % 128);
-      v[x] = static_cast<uint8_t>(64 + (y * 2 + index) % 128);
-    }
-  }
-}
-
-void WriteClip(const fs::path& path) {
-  av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are not part of the figures
-  AVFormatContext* out = nullptr;
-  Check(avformat_alloc_output_context2(&out, nullptr, "mp4", path.c_str()) >= 0, "output");
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (codec == nullptr) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-  Check(codec != nullptr, "no encoder");
-  AVStream* stream = avformat_new_stream(out, nullptr);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  context->width = kWidth;
-  context->height = kHeight;
-  context->time_base = AVRational{1, kRate};
-  context->framerate = AVRational{kRate, 1};
-  context->pix_fmt = AV_PIX_FMT_YUV420P;
-  context->gop_size = 2 * kRate;
-  context->bit_rate = 3'000'000;
-  if ((out->oformat->flags & AVFMT_GLOBALHEADER) != 0) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(context->priv_data, "preset", "veryfast", 0);
-  Check(avcodec_open2(context, codec, nullptr) >= 0, "encoder open");
-  Check(avcodec_parameters_from_context(stream->codecpar, context) >= 0, "parameters");
-  stream->time_base = context->time_base;
-  Check(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0, "file");
-  Check(avformat_write_header(out, nullptr) >= 0, "header");
-
-  AVFrame* frame = av_frame_alloc();
-  frame->format = context->pix_fmt;
-  frame->width = kWidth;
-  frame->height = kHeight;
-  Check(av_frame_get_buffer(frame, 0) >= 0, "frame");
-  AVPacket* packet = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(context, packet) == 0) {
-      av_packet_rescale_ts(packet, context->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      Check(av_interleaved_write_frame(out, packet) >= 0, "write");
-    }
-  };
-  for (int i = 0; i < kSeconds * kRate; ++i) {
-    Check(av_frame_make_writable(frame) >= 0, "writable");
-    DrawPattern(*frame, i);
-    frame->pts = i;
-    Check(avcodec_send_frame(context, frame) >= 0, "encode");
-    drain();
-  }
-  avcodec_send_frame(context, nullptr);
-  drain();
-  av_write_trailer(out);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&context);
-  avio_closep(&out->pb);
-  avformat_free_context(out);
-}
-
 const fs::path& Clip() {
   static engine::testing::TempDir dir;
   static const fs::path path = [] {
     fs::path p = dir.File("preview_720p.mp4");
-    WriteClip(p);
+    engine::testing::ClipSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.rate = kRate;
+    spec.seconds = kSeconds;
+    spec.bit_rate = 3'000'000;
+    spec.sound = true;
+    std::string error;
+    if (!engine::testing::WriteClip(p, spec, &error)) throw std::runtime_error(error);
     return p;
   }();
   return path;
@@ -135,6 +65,9 @@ double ProcessCpuSeconds() {
 void BM_Preview720pInRealTime(benchmark::State& state) {
   const fs::path& clip = Clip();
   for (auto _ : state) {
+    engine::AudioMixer::Instance().SetOutputActive(true);
+    std::vector<float> mix(static_cast<size_t>(engine::AudioMixer::kRate / kRate) * engine::AudioMixer::kChannels);
+    float loudest = 0.0f;
     engine::EngineOptions options;
     options.run_worker_jobs_inline = false;
     engine::testing::TestEngine engine(options);
@@ -160,6 +93,8 @@ void BM_Preview720pInRealTime(benchmark::State& state) {
       next += std::chrono::microseconds(1'000'000 / kRate);
       std::this_thread::sleep_until(next);
       engine->RunFrames(1);
+      engine::AudioMixer::Instance().Mix(mix.data(), mix.size() / engine::AudioMixer::kChannels);
+      for (float v : mix) loudest = std::max(loudest, v);
       ++frames;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
@@ -170,6 +105,8 @@ void BM_Preview720pInRealTime(benchmark::State& state) {
     state.counters["pictures_in_clip"] = kSeconds * kRate;
     state.counters["engine_frames"] = static_cast<double>(frames);
     state.counters["errors"] = errors;
+    state.counters["sound_peak"] = loudest;
+    engine::AudioMixer::Instance().SetOutputActive(false);
   }
 }
 BENCHMARK(BM_Preview720pInRealTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -161,6 +161,8 @@ class Vantrelle_Scroll : public engine::Component {
   engine::GameObject* LeftEndButton() const { return leftButton.Get(); }
   engine::GameObject* RightEndButton() const { return rightButton.Get(); }
   Vantrelle_Group* ActualDisplayingGroup() const;
+  // How often the visible tiles were refreshed.
+  int VisibilityRefreshCount() const { return visibility_refreshes_; }
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -193,6 +195,8 @@ class Vantrelle_Scroll : public engine::Component {
   engine::WeakRef<engine::Component> actualDisplayingGroup;
   std::string lastText;
   bool updateVisibleObjects = false;
+  bool caret_listener_added_ = false;
+  int visibility_refreshes_ = 0;
 };
 
 }  // namespace kiosk

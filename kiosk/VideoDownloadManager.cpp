@@ -323,6 +323,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
                                                  first + static_cast<int64_t>(ChunkSizeInBytes) - 1));
       // The body is written to the file on the network thread as it arrives.
       next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
+      if (length > 0) next.SetMaxFileBytes(length);  // a 200 brings the whole file, no more
       int64_t expected = ChunkSizeInBytes;
       if (length > 0) expected = std::min(expected, length - first);
       engine::TransportStartCondition whole{

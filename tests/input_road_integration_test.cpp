@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/input/input_system.h"
+#include "engine/input/tv_remote.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ShowUserInfo.h"
@@ -15,6 +16,8 @@ namespace {
 
 using engine::input::InputDevice;
 using engine::input::InputSystem;
+using engine::input::RemoteKey;
+using engine::input::TvRemote;
 using testing::KioskHarness;
 
 class InputRoad : public ::testing::Test {
@@ -36,6 +39,18 @@ class InputRoad : public ::testing::Test {
     device.Press(control);
     k.engine().RunFrames(3);
     device.Release(control);
+    k.engine().RunFrames(3);
+  }
+  void Tap(TvRemote& remote, RemoteKey key) {
+    remote.PressKey(key);
+    k.engine().RunFrames(3);
+    remote.ReleaseKey(key);
+    k.engine().RunFrames(3);
+  }
+  void Hold(TvRemote& remote, RemoteKey key) {
+    remote.PressKey(key);
+    k.engine().Advance(TvRemote::kLongPressSeconds + 0.2);
+    remote.ReleaseKey(key);
     k.engine().RunFrames(3);
   }
   bool AgreementShown() {
@@ -96,6 +111,31 @@ TEST_F(InputRoad, KeyboardFromAgreementToTheExitDialog) {
   ASSERT_TRUE(k.RunUntil(
       [&] { return k.sim.Log().CountFor("/api-business/wx/cancellation") == 1; }));
   EXPECT_TRUE(InScene("Main"));
+}
+
+// A remote alone (four directions, OK, Back) in the gamepad mode.
+TEST_F(InputRoad, RemoteAloneWorksEveryScreen) {
+  Start("Joystick");
+  TvRemote& remote = InputSystem::Instance().AddTvRemote();
+  ASSERT_TRUE(k.RunUntil([&] { return AgreementShown(); }));
+  Tap(remote, RemoteKey::kOk);
+  ASSERT_TRUE(InScene("Main"));
+  Tap(remote, RemoteKey::kRight);
+  ASSERT_TRUE(InScene("browse")) << "on a first login any release leads on";
+  k.engine().Advance(10);  // the help picture shown at the start closes itself
+  Tap(remote, RemoteKey::kBack);
+  ASSERT_TRUE(InScene("Main")) << "Back leaves browse for Main";
+  IntoPaidSession();
+
+  Tap(remote, RemoteKey::kBack);
+  ASSERT_TRUE(ExitDialogOpen());
+  Hold(remote, RemoteKey::kBack);
+  ASSERT_FALSE(ExitDialogOpen()) << "holding Back cancels the exit dialog";
+  Tap(remote, RemoteKey::kBack);
+  Hold(remote, RemoteKey::kOk);
+  ASSERT_TRUE(k.RunUntil(
+      [&] { return k.sim.Log().CountFor("/api-business/wx/cancellation") == 1; }));
+  EXPECT_TRUE(InScene("Main")) << "holding OK confirms it";
 }
 
 }  // namespace

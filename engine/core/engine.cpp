@@ -2,26 +2,17 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 
 namespace engine {
 
 namespace {
 Engine* g_current = nullptr;
-
-// An exception escaping a component's notification is logged and the frame goes on, so one
-// faulty component cannot stop the kiosk.
-template <typename Fn>
-void Guarded(Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::Exception(e);
-  }
-}
 // A stalled frame (a long disk write, a debugger) does not turn into one huge time step.
 constexpr double kMaxDeltaTime = 1.0 / 3.0;
 }  // namespace
@@ -51,10 +42,15 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   RunDestruction();
-  UnloadScene(*active_scene_);
-  active_scene_.reset();
-  UnloadScene(*kept_scene_);
-  kept_scene_.reset();
+  // Both scenes stand until both are unloaded, so a destruction notification of either can
+  // still look objects up; what those notifications create goes in a further round.
+  for (int round = 0; round < 8; ++round) {
+    if (active_scene_->roots_.empty() && kept_scene_->roots_.empty()) break;
+    UnloadScene(*active_scene_);
+    UnloadScene(*kept_scene_);
+  }
+  active_scene_->roots_.clear();
+  kept_scene_->roots_.clear();
   if (services_ != nullptr) {
     services_->Shutdown();
     services_.reset();
@@ -93,6 +89,23 @@ bool Engine::quit_requested() const {
 }
 
 void Engine::SetTargetFrameRate(int fps) { time_.target_frame_rate = fps > 0 ? fps : 30; }
+
+void Engine::SetFixedDeltaTime(double seconds) {
+  // A step of zero (or not a number) would never catch up with the game time.
+  if (!(seconds > 0.0) || !std::isfinite(seconds)) {
+    Log::Error("fixed step of " + std::to_string(seconds) + " s refused: it must be above 0");
+    return;
+  }
+  time_.fixed_delta_time = seconds;
+}
+
+void Engine::SetTimeScale(double scale) {
+  if (!(scale >= 0.0) || !std::isfinite(scale)) {
+    Log::Error("time scale of " + std::to_string(scale) + " refused: it must be 0 or above");
+    return;
+  }
+  time_.time_scale = scale;
+}
 
 // --- frames ---
 
@@ -139,7 +152,7 @@ void Engine::Frame(double delta) {
   time_.unix_time = clock_->UnixTime();
   scheduler_.BeginFrame();
 
-  for (auto& hook : frame_start_hooks_) hook();
+  RunHooks(frame_start_hooks_);
   RunStartPhase();
 
   while (time_.fixed_time + time_.fixed_delta_time <= time_.time + kTimeEpsilon) {
@@ -159,7 +172,7 @@ void Engine::Frame(double delta) {
   main_queue_.Drain();
   ForEachActive([](Component* c) { c->OnLateFrame(); });
   scheduler_.RunEndOfFrameWaits();
-  for (auto& hook : frame_end_hooks_) hook();
+  RunHooks(frame_end_hooks_);
 
   RunDestruction();
   in_frame_ = false;
@@ -190,6 +203,14 @@ void Engine::ForEachActive(Fn&& fn) {
   }
 }
 
+void Engine::RunHooks(std::vector<std::function<void()>>& hooks) {
+  const size_t count = hooks.size();  // hooks added by a hook run from the next frame on
+  for (size_t i = 0; i < count; ++i) {
+    std::function<void()> hook = hooks[i];
+    Guarded(hook);
+  }
+}
+
 void Engine::AddFrameHook(Hook hook, std::function<void()> fn) {
   (hook == Hook::kFrameStart ? frame_start_hooks_ : frame_end_hooks_).push_back(std::move(fn));
 }
@@ -211,11 +232,13 @@ void Engine::OnComponentGone(Component* component) {
 void Engine::CreateComponent(Component* component) {
   if (component->created_) return;
   component->created_ = true;
-  component->OnCreate();
+  const WeakRef<Component> ref = component->GetWeakRef();
+  Guarded([component] { component->OnCreate(); });
+  if (ref.Get() == nullptr) return;
   if (component->enabled_ && !component->enabled_notified_ &&
       component->object_->active_in_hierarchy() && !component->destroy_pending_) {
     component->enabled_notified_ = true;
-    component->OnEnable();
+    Guarded([component] { component->OnEnable(); });
   }
 }
 
@@ -230,14 +253,14 @@ void Engine::ActivateComponent(Component* component) {
   }
   if (component->enabled_ && !component->enabled_notified_) {
     component->enabled_notified_ = true;
-    component->OnEnable();
+    Guarded([component] { component->OnEnable(); });
   }
 }
 
 void Engine::DeactivateComponent(Component* component) {
   if (component->created_ && component->enabled_notified_) {
     component->enabled_notified_ = false;
-    component->OnDisable();
+    Guarded([component] { component->OnDisable(); });
   }
   component->StopAllRoutines();
 }
@@ -288,12 +311,13 @@ GameObject* Engine::Instantiate(const std::string& template_name, GameObject* pa
   }
   CreationBatch batch(*this);
   GameObject* root = CreateObject(template_name, parent);
-  tmpl->build(*root);
+  Guarded([&tmpl, root] { tmpl->build(*root); });
   return root;
 }
 
 void Engine::Destroy(GameObject* object) {
-  if (object == nullptr || object->destroy_pending_) return;
+  if (object == nullptr || object->destroy_requested_) return;
+  object->destroy_requested_ = true;
   std::vector<GameObject*> stack{object};
   while (!stack.empty()) {
     GameObject* o = stack.back();
@@ -306,21 +330,27 @@ void Engine::Destroy(GameObject* object) {
 }
 
 void Engine::Destroy(Component* component) {
-  if (component == nullptr || component->destroy_pending_) return;
+  if (component == nullptr || component->destroy_requested_) return;
+  component->destroy_requested_ = true;
   component->destroy_pending_ = true;
   destroy_components_.push_back(component->handle_);
 }
 
 void Engine::NotifyDestroyComponent(Component* component) {
   component->destroy_pending_ = true;
+  // Once per component, however many ways its destruction is reached (its own Destroy, its
+  // tree's, a scene unload, and another component's OnDestroyed during any of them).
+  if (component->destroy_notified_) return;
+  component->destroy_notified_ = true;
   if (component->enabled_notified_) {
     component->enabled_notified_ = false;
-    component->OnDisable();
+    Guarded([component] { component->OnDisable(); });
   }
   component->StopAllRoutines();
   component->CancelInvoke();
-  if (component->created_) component->OnDestroyed();
+  if (component->created_) Guarded([component] { component->OnDestroyed(); });
   component->StopAllRoutines();
+  component->CancelInvoke();
 }
 
 void Engine::NotifyDestroyTree(GameObject* object) {
@@ -439,6 +469,12 @@ void Engine::LoadSceneNow(const std::string& name) {
     return;
   }
   pending_scene_ = name;
+  if (in_frame_ || building_) {
+    // Unloading now would free the caller (a component in its notification, a routine in its
+    // own frame, a scene builder half-way): the load waits for the end of this frame.
+    Log::Warning("scene '" + name + "' asked for at once inside a frame: loaded after it");
+    return;
+  }
   ApplySceneLoad();
 }
 
@@ -463,8 +499,12 @@ void Engine::ApplySceneLoad() {
   UnloadScene(*active_scene_);
   active_scene_ = std::make_unique<Scene>(entry.name, entry.build_index);
   Log::Info("scene loaded: " + entry.name);
-  CreationBatch batch(*this);
-  entry.builder(*this);
+  building_ = true;
+  {
+    CreationBatch batch(*this);
+    Guarded([this, &entry] { entry.builder(*this); });
+  }
+  building_ = false;
 }
 
 // --- application ---
@@ -476,7 +516,7 @@ void Engine::SetPaused(bool paused) {
     Component* c = live_[i];
     if (c != nullptr && c->created_ && !c->destroy_pending_ &&
         c->object_->active_in_hierarchy()) {
-      c->OnAppPause(paused);
+      Guarded([c, paused] { c->OnAppPause(paused); });
     }
   }
 }

@@ -86,8 +86,8 @@ class Engine {
   Clock& clock() { return *clock_; }
   VirtualClock* virtual_clock() { return virtual_clock_; }  // null in real time
   void SetTargetFrameRate(int fps);
-  void SetTimeScale(double scale) { time_.time_scale = scale; }
-  void SetFixedDeltaTime(double seconds) { time_.fixed_delta_time = seconds; }
+  void SetTimeScale(double scale);          // refused (logged) below 0
+  void SetFixedDeltaTime(double seconds);   // refused (logged) at 0 or below
 
   // --- running frames ---
   void Step();                     // one frame; on virtual time it first moves the clock a frame on
@@ -131,7 +131,8 @@ class Engine {
   // Takes effect after the current frame (or at the next Step() between frames).
   void LoadScene(const std::string& name);
   void LoadScene(int build_index);
-  // Builds a scene at once; for start-up before the first frame.
+  // Builds a scene at once; for start-up before the first frame. Asked for inside a frame
+  // (or by a scene builder) it is deferred to the end of the frame, as LoadScene.
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveSceneName() const { return active_scene_->name(); }
   Scene& active_scene() { return *active_scene_; }
@@ -173,6 +174,7 @@ class Engine {
 
   void Frame(double delta);
   void RunStartPhase();
+  void RunHooks(std::vector<std::function<void()>>& hooks);
   template <typename Fn>
   void ForEachActive(Fn&& fn);
   void RunDestruction();
@@ -225,6 +227,7 @@ class Engine {
   std::vector<std::function<void()>> frame_start_hooks_;
   std::vector<std::function<void()>> frame_end_hooks_;
   bool in_frame_ = false;
+  bool building_ = false;  // a scene builder runs
 };
 
 template <typename T>

@@ -1,5 +1,8 @@
 #include "engine/media/video_decoder.h"
 
+#include "engine/media/audio_mixer.h"
+#include "engine/media/audio_resampler.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -103,7 +106,9 @@ VideoDecoder::OutputSize ChooseOutputSize(VideoDecoder::OutputSize wanted, int w
 
 struct VideoDecoder::State {
   ~State() {
+    avcodec_free_context(&sound);
     sws_freeContext(scaler);
+    av_frame_free(&sound_frame);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -131,6 +136,7 @@ struct VideoDecoder::State {
       }
       if (code < 0) return code;
       if (packet->stream_index != video_index) {
+        if (packet->stream_index == sound_index) DecodeSound();
         av_packet_unref(packet);
         continue;
       }
@@ -140,12 +146,26 @@ struct VideoDecoder::State {
     }
   }
 
+  void DecodeSound() {
+    const uint64_t stream = sound_stream != nullptr ? sound_stream->load() : 0;
+    if (sound == nullptr || stream == 0) return;
+    if (avcodec_send_packet(sound, packet) < 0) return;
+    pcm.clear();
+    while (avcodec_receive_frame(sound, sound_frame) == 0) {
+      const bool ok = resampler.Convert(*sound_frame, pcm);
+      av_frame_unref(sound_frame);
+      if (!ok) return;
+    }
+    AudioMixer::Instance().PushStream(stream, pcm.data(), pcm.size() / AudioMixer::kChannels);
+  }
+
   bool SeekToStart() {
     AVStream* stream = format->streams[video_index];
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     int code = av_seek_frame(format, video_index, start, AVSEEK_FLAG_BACKWARD);
     if (code < 0) code = avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0);
     avcodec_flush_buffers(codec);
+    if (sound != nullptr) avcodec_flush_buffers(sound);
     last_time = -1.0;
     return code >= 0;
   }
@@ -191,6 +211,13 @@ struct VideoDecoder::State {
   AVFrame* frame = nullptr;
   SwsContext* scaler = nullptr;
   int video_index = -1;
+  // The sound track; `sound_stream` points at the owner's mixer stream id.
+  AVCodecContext* sound = nullptr;
+  AVFrame* sound_frame = nullptr;
+  int sound_index = -1;
+  const std::atomic<uint64_t>* sound_stream = nullptr;
+  AudioResampler resampler;
+  std::vector<float> pcm;
   OutputSize output;
   double frame_step = 1.0 / 25;
   double last_time = -1.0;
@@ -271,6 +298,24 @@ VideoProbe ProbeInto(VideoDecoder::State& state, const fs::path& path) {
   return result;
 }
 
+// A sound track that cannot be decoded leaves the video silent.
+void OpenSound(VideoDecoder::State& state) {
+  const int index = av_find_best_stream(state.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (index < 0) return;
+  const AVCodec* decoder = avcodec_find_decoder(state.format->streams[index]->codecpar->codec_id);
+  if (decoder == nullptr) return;
+  AVCodecContext* context = avcodec_alloc_context3(decoder);
+  state.sound_frame = av_frame_alloc();
+  if (context == nullptr || state.sound_frame == nullptr ||
+      avcodec_parameters_to_context(context, state.format->streams[index]->codecpar) < 0 ||
+      avcodec_open2(context, decoder, nullptr) < 0) {
+    avcodec_free_context(&context);
+    return;
+  }
+  state.sound = context;
+  state.sound_index = index;
+}
+
 }  // namespace
 
 VideoDecoder::Prepared VideoDecoder::Prepare(const fs::path& path, OutputSize size) {
@@ -308,6 +353,8 @@ VideoDecoder::Prepared VideoDecoder::Prepare(const fs::path& path, OutputSize si
   if (const int code = avcodec_open2(state->codec, decoder, nullptr); code < 0) {
     return fail(VideoError::kNoVideoStream, "cannot open the video decoder: " + AvErrorText(code));
   }
+  OpenSound(*state);
+  probe.has_sound = state->sound != nullptr;
   const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
   if (rate.num > 0 && rate.den > 0) state->frame_step = std::clamp(av_q2d(av_inv_q(rate)), 1e-3, 1.0);
   state->output = ChooseOutputSize(size, probe.width, probe.height);
@@ -325,7 +372,9 @@ VideoDecoder::Prepared VideoDecoder::Prepare(const fs::path& path, OutputSize si
   return prepared;
 }
 
-VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {
+  state_->sound_stream = &sound_stream_;
+}
 
 VideoDecoder::~VideoDecoder() {
   {

@@ -15,7 +15,9 @@
 // decoder run ahead. At the end of the stream the decoder starts over when looping is on (the
 // loop count of the pictures goes up) and otherwise waits for a seek. A stream that cannot be
 // read or decoded, or a pass over the file that gives no picture, is reported once through the
-// error callback and the thread then waits for a seek or its end.
+// error callback and the thread then waits for a seek or its end. The sound track, when there
+// is one and a mixer stream is set, is decoded as its packets come and pushed to that stream
+// (converted with libswresample); a broken sound packet is skipped, never an error.
 //
 // Lifetime and threading: Prepare runs on any thread and may take up to the probe's time limit.
 // The other calls are made by one owning thread. Destroying the decoder stops and joins its
@@ -61,6 +63,7 @@ struct VideoProbe {
   double playable_until = -1.0;  // < 0: the whole file
   int width = 0;                 // of the stream
   int height = 0;
+  bool has_sound = false;        // a sound track the decoder can play
 };
 
 class VideoDecoder {
@@ -99,6 +102,8 @@ class VideoDecoder {
 
   void Start(FrameCallback on_frame, ErrorCallback on_error);
   void SetLooping(bool looping);
+  // Where the sound track goes (an AudioMixer stream); 0: nowhere, the sound is skipped.
+  void SetSoundStream(uint64_t stream) { sound_stream_.store(stream); }
   // Drops what is decoded ahead and goes back to the first picture; later pictures carry
   // `serial`. Pictures handed out before stay counted until released.
   void SeekToStart(uint64_t serial);
@@ -114,6 +119,7 @@ class VideoDecoder {
   FrameCallback on_frame_;
   ErrorCallback on_error_;
   std::atomic<bool> looping_{false};
+  std::atomic<uint64_t> sound_stream_{0};
 
   std::mutex mutex_;
   std::condition_variable wake_;

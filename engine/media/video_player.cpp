@@ -11,13 +11,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/frame_time.h"
 #include "engine/core/log.h"
+#include "engine/media/audio_mixer.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 VideoPlayer::VideoPlayer() = default;
-VideoPlayer::~VideoPlayer() = default;
+VideoPlayer::~VideoPlayer() { Close(); }
 
 bool VideoPlayer::Open(const fs::path& absolute_path, bool autoplay) {
   Close();
@@ -65,6 +66,11 @@ void VideoPlayer::OnPrepared(uint64_t open_serial, VideoDecoder::Prepared& prepa
 
   decoder_ = std::move(prepared.decoder);
   decoder_->SetLooping(looping_);
+  if (prepared.probe.has_sound) {
+    sound_stream_ = AudioMixer::Instance().OpenStream(volume_);
+    AudioMixer::Instance().SetPaused(sound_stream_, true);
+    decoder_->SetSoundStream(sound_stream_);
+  }
   Engine* engine = &GetEngine();
   const WeakRef<VideoPlayer> owner = GetWeakRef<VideoPlayer>();
   decoder_->Start(
@@ -99,6 +105,7 @@ void VideoPlayer::OnDecoderError(uint64_t open_serial, uint64_t seek_serial, con
   if (open_serial != open_serial_ || seek_serial != seek_serial_ || decoder_ == nullptr) return;
   if (state_ == State::kClosed || state_ == State::kPreparing || playback_failed_) return;
   state_ = State::kStopped;
+  UpdateSound();
   playback_failed_ = true;
   Fail(VideoError::kDecodeFailed, text);
 }
@@ -135,12 +142,20 @@ bool VideoPlayer::Play() {
   if (state_ == State::kFinished) Rewind();
   state_ = State::kPlaying;
   StartClock();
+  UpdateSound();
   return true;
 }
 
 void VideoPlayer::Pause() {
   if (state_ == State::kPreparing) play_when_prepared_ = false;
   if (state_ == State::kPlaying) state_ = State::kPaused;
+  UpdateSound();
+}
+
+void VideoPlayer::UpdateSound() {
+  if (sound_stream_ == 0) return;
+  AudioMixer::Instance().SetPaused(sound_stream_, state_ != State::kPlaying);
+  AudioMixer::Instance().SetVolume(sound_stream_, volume_);
 }
 
 void VideoPlayer::SeekToStart() {
@@ -159,11 +174,14 @@ void VideoPlayer::Rewind() {
   for (size_t i = 0; i < queued_.size(); ++i) decoder_->ReleaseFrame();
   queued_.clear();
   decoder_->SeekToStart(++seek_serial_);
+  if (sound_stream_ != 0) AudioMixer::Instance().ClearStream(sound_stream_);
 }
 
 void VideoPlayer::Close() {
   ++open_serial_;
   decoder_.reset();  // joins its thread
+  AudioMixer::Instance().Stop(sound_stream_);
+  sound_stream_ = 0;
   queued_.clear();
   path_.clear();
   state_ = State::kClosed;
@@ -182,6 +200,7 @@ void VideoPlayer::SetLooping(bool looping) {
 
 void VideoPlayer::SetVolume(float volume) {
   volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  UpdateSound();
 }
 
 std::shared_ptr<Texture> VideoPlayer::TargetTexture() {
@@ -219,6 +238,7 @@ void VideoPlayer::RemoveListener(int id) {
 
 void VideoPlayer::RaiseErrorForTesting(int error_code, const std::string& text) {
   if (IsPrepared()) state_ = State::kStopped;
+  UpdateSound();
   Raise(EventKind::kError, error_code, text);
 }
 
@@ -233,6 +253,7 @@ void VideoPlayer::OnFrame() {
   if (playable_until_ >= 0.0 && position_ + kTimeEpsilon >= playable_until_) {
     position_ = playable_until_;
     state_ = State::kStopped;
+    UpdateSound();
     if (playback_failed_) return;
     playback_failed_ = true;
     Fail(VideoError::kDecodeFailed,
@@ -252,6 +273,7 @@ void VideoPlayer::OnFrame() {
   } else {
     position_ = duration_;
     state_ = State::kFinished;
+    UpdateSound();
     PresentDueFrames();
     Raise(EventKind::kFinished);
   }

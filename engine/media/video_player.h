@@ -22,6 +22,9 @@
 // pictures a decoder thread makes a few frames ahead (VideoDecoder) replace the texture's
 // pixels when the position reaches them. At the end a non-looping player stops and raises the
 // finished event; a looping one starts over, raises the loop event instead and never finishes.
+// The sound track, if any, plays through the AudioMixer while an audio output runs, at
+// Volume(), paused with the pictures and dropped on a seek; it is decoded with the pictures,
+// so it runs at most a few pictures ahead of them.
 // A stream that turns out broken while playing raises the error event (kDecodeFailed) and
 // stops playback; so does reaching a part of the file that its index names but that is missing
 // (a download cut short still opens and reports its full length).
@@ -80,7 +83,7 @@ class VideoPlayer : public Component {
 
   void SetLooping(bool looping);
   bool IsLooping() const { return looping_; }
-  // Clamped to 0 (silent) .. 1 (full). Kept across files.
+  // Of the sound track. Clamped to 0 (silent) .. 1 (full). Kept across files.
   void SetVolume(float volume);
   float Volume() const { return volume_; }
 
@@ -131,6 +134,7 @@ class VideoPlayer : public Component {
   void PresentDueFrames();
   void Show(VideoFrame& frame);
   void Rewind();
+  void UpdateSound();
   void Fail(VideoError error, const std::string& text);
   void Raise(EventKind kind, int error_code = 0, const std::string& text = {});
   int AddListener(Listener listener);
@@ -149,6 +153,7 @@ class VideoPlayer : public Component {
 
   std::shared_ptr<Texture> target_;
   std::unique_ptr<VideoDecoder> decoder_;
+  uint64_t sound_stream_ = 0;  // the AudioMixer stream of the sound track, 0 when silent
   uint64_t open_serial_ = 0;  // which Open the worker's and decoder's hand-offs belong to
   uint64_t seek_serial_ = 0;  // which seek the decoder's pictures follow
   int loop_ = 0;              // passes over the file since that seek

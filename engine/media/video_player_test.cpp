@@ -6,12 +6,15 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/media/audio_mixer.h"
+#include "engine/testing/clip_writer.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_engine.h"
@@ -459,6 +462,44 @@ TEST(VideoPlayerPictures, PreparationRunsOffTheMainThread) {
   }
   EXPECT_TRUE(player->IsPlaying());
   EXPECT_EQ(player->TargetTexture()->width(), 64);
+}
+
+TEST(VideoPlayerSound, SoundTrackPlaysAtTheVolumeAndPausesWithThePictures) {
+  testing::TempDir dir;
+  testing::ClipSpec spec;
+  spec.seconds = 2.0;
+  spec.sound = true;
+  spec.tone_level = 0.5;
+  std::string error;
+  ASSERT_TRUE(testing::WriteClip(dir.File("tone.mp4"), spec, &error)) << error;
+
+  AudioMixer& mixer = AudioMixer::Instance();
+  mixer.SetOutputActive(true);  // as an audio output would
+  std::vector<float> out(4800 * AudioMixer::kChannels);
+  auto mix_peak = [&] {
+    mixer.Mix(out.data(), out.size() / AudioMixer::kChannels);
+    float peak = 0.0f;
+    for (float v : out) peak = std::max(peak, std::fabs(v));
+    return peak;
+  };
+  {
+    PlayerRig rig;
+    ASSERT_TRUE(rig.OpenPrepared(dir.File("tone.mp4")));
+    // Pictures and sound are decoded together; let the decoder get ahead of a paused player.
+    rig.player->Pause();
+    rig.SettlePaused();
+    EXPECT_EQ(mix_peak(), 0.0f) << "paused";
+    rig.player->Play();
+    const float full = mix_peak();
+    EXPECT_NEAR(full, 0.5f, 0.08);
+    rig.player->SetVolume(0.5f);
+    EXPECT_NEAR(mix_peak(), full / 2, 0.03);
+    rig.player->SetVolume(0.0f);
+    EXPECT_EQ(mix_peak(), 0.0f);
+    EXPECT_EQ(mixer.ActiveVoices(), 1u);
+  }
+  EXPECT_EQ(mixer.ActiveVoices(), 0u) << "the player's stream goes with it";
+  mixer.SetOutputActive(false);
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ class WebRequest {
   void SetDownloadFile(std::filesystem::path path, bool append);
   void SetUseCache(bool use_cache);
   void SetMaxBodyBytes(size_t bytes);
+  // Bound of a body streamed to the download file (TransportRequest::max_file_bytes).
+  void SetMaxFileBytes(int64_t bytes);
 
   // Starts the transfer (once; later calls do nothing). Returns at once.
   void Send();
