@@ -262,7 +262,8 @@ void LayOutCarousel(Engine& engine) {
     Face(dialog->GetGameObject(), kPanelEdge);
   }
 
-  Place(Find(engine, "Canvas/GameVideo"), kRight, {1, 0.5f}, {-60, 180}, {960, 540});
+  // The preview above the strip, clear of the tiles.
+  Place(Find(engine, "Canvas/GameVideo"), {1, 1}, {1, 1}, {-120, -100}, {720, 405});
   if (GameObject* preview = Find(engine, "Canvas/GameVideo")) {
     if (auto* player = preview->GetComponent<engine::VideoPlayer>()) {
       if (preview->GetComponent<engine::ui::Graphic>() == nullptr) {
