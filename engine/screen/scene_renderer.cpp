@@ -16,6 +16,7 @@
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_canvas_group.h"
+#include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_raw_image.h"
@@ -117,9 +118,60 @@ GameObject* SceneRenderer::HitTest(const glm::vec2& point) const {
   return nullptr;
 }
 
+void SceneRenderer::OpenDropdown(ui::Dropdown* dropdown) {
+  open_dropdown_ = dropdown != nullptr ? dropdown->GetWeakRef() : WeakRef<Component>();
+}
+
+ui::Dropdown* SceneRenderer::OpenedDropdown() const {
+  return static_cast<ui::Dropdown*>(open_dropdown_.Get());
+}
+
+int SceneRenderer::DropdownRowAt(const glm::vec2& point) const {
+  if (OpenedDropdown() == nullptr) return -1;
+  for (size_t i = 0; i < dropdown_rows_.size(); ++i) {
+    const SDL_FRect& r = dropdown_rows_[i];
+    if (point.x >= r.x && point.y >= r.y && point.x < r.x + r.w && point.y < r.y + r.h) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SceneRenderer::DrawDropdownList() {
+  dropdown_rows_.clear();
+  ui::Dropdown* dropdown = OpenedDropdown();
+  if (dropdown == nullptr) return;
+  // A dropdown that was not drawn this frame (hidden, gone inactive) closes its list.
+  if (!dropdown->IsActiveAndEnabled() || dropdown->IsDestroyPending() || dropdown_bounds_.w < 0) {
+    CloseDropdown();
+    return;
+  }
+  const SDL_FRect b = dropdown_bounds_;
+  const int rows = std::min<int>(static_cast<int>(dropdown->options.size()), kMaxDropdownRows);
+  const int caption_size = dropdown->captionText != nullptr ? dropdown->captionText->fontSize : 24;
+  TTF_Font* font = fonts_.Get(static_cast<int>(std::lround(static_cast<float>(caption_size) * dropdown_font_scale_)), false);
+  for (int i = 0; i < rows; ++i) {
+    const SDL_FRect row{b.x, b.y + b.h * static_cast<float>(i + 1), b.w, b.h};
+    dropdown_rows_.push_back(row);
+    const std::array<glm::vec2, 4> corners = {glm::vec2(row.x, row.y + row.h), glm::vec2(row.x, row.y),
+                                              glm::vec2(row.x + row.w, row.y), glm::vec2(row.x + row.w, row.y + row.h)};
+    const bool chosen = i == dropdown->value();
+    DrawQuad(nullptr, corners, chosen ? SDL_Color{60, 90, 140, 255} : SDL_Color{24, 38, 62, 255}, kNoClip);
+    int w = 0, h = 0;
+    SDL_Texture* label = textures_.Text(font, dropdown->options[static_cast<size_t>(i)].text, 0,
+                                        TextAlign::kLeft, frame_, &w, &h);
+    if (label == nullptr) continue;
+    const float x = row.x + std::min(12.0f, row.w * 0.05f);
+    const float y = row.y + (row.h - static_cast<float>(h)) * 0.5f;
+    const std::array<glm::vec2, 4> text = {glm::vec2(x, y + static_cast<float>(h)), glm::vec2(x, y),
+                                           glm::vec2(x + static_cast<float>(w), y),
+                                           glm::vec2(x + static_cast<float>(w), y + static_cast<float>(h))};
+    DrawQuad(label, text, SDL_Color{255, 255, 255, 255}, SDL_FRect{row.x, row.y, row.w, row.h});
+  }
+}
+
 void SceneRenderer::Draw(const Engine& engine) {
   ++frame_;
   hits_.clear();
+  dropdown_bounds_ = SDL_FRect{0, 0, -1, -1};
   stats_ = {};
   target_ = TargetSize();
   current_clip_ = kNoClip;
@@ -184,6 +236,7 @@ void SceneRenderer::Draw(const Engine& engine) {
     ++stats_.canvases;
     DrawObject(*root, to_target, Context{});
   }
+  DrawDropdownList();
   SDL_RenderSetClipRect(renderer_, nullptr);
   textures_.Sweep(frame_);
 }
@@ -234,6 +287,12 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
   }
   const bool clipped_away = HasClip(context.clip) && (context.clip.w <= 0 || context.clip.h <= 0);
 
+  if (corners && rect.height > 0) {
+    if (auto* dropdown = object.GetComponent<ui::Dropdown>(); dropdown != nullptr && dropdown == OpenedDropdown()) {
+      dropdown_bounds_ = Bounds(*corners);
+      dropdown_font_scale_ = glm::length((*corners)[1] - (*corners)[0]) / rect.height;
+    }
+  }
   if (corners && !clipped_away) {
     const ui::Button* button = object.GetComponent<ui::Button>();
     const Color tint = Usable(button) ? button->CurrentColor() : Color::White();
