@@ -157,7 +157,7 @@ void SceneRenderer::DrawDropdownList() {
     DrawQuad(nullptr, corners, chosen ? SDL_Color{60, 90, 140, 255} : SDL_Color{24, 38, 62, 255}, kNoClip);
     int w = 0, h = 0;
     SDL_Texture* label = textures_.Text(font, dropdown->options[static_cast<size_t>(i)].text, 0,
-                                        TextAlign::kLeft, frame_, &w, &h);
+                                        TextAlign::kLeft, SDL_Color{255, 255, 255, 255}, frame_, &w, &h);
     if (label == nullptr) continue;
     const float x = row.x + std::min(12.0f, row.w * 0.05f);
     const float y = row.y + (row.h - static_cast<float>(h)) * 0.5f;
@@ -176,9 +176,7 @@ void SceneRenderer::Draw(const Engine& engine) {
   target_ = TargetSize();
   current_clip_ = kNoClip;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  needs_clear_ = true;
 
   // The outermost canvases of both scenes; a canvas inside another draws as part of it.
   overlay_roots_.clear();
@@ -238,6 +236,7 @@ void SceneRenderer::Draw(const Engine& engine) {
   }
   DrawDropdownList();
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (needs_clear_) Clear();
   textures_.Sweep(frame_);
 }
 
@@ -338,14 +337,15 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
                              ? std::max(1, static_cast<int>(std::floor(rect.width * sx)))
                              : 0;
         int w = 0, h = 0;
-        SDL_Texture* glyphs = textures_.Text(font, text->text, wrap, align, frame_, &w, &h);
+        const SDL_Color tone = ToSdl(text->color, context.alpha);
+        SDL_Texture* glyphs = textures_.Text(font, text->text, wrap, align, tone, frame_, &w, &h);
         if (glyphs == nullptr) continue;
         const float bw = static_cast<float>(w) / sx;
         const float bh = static_cast<float>(h) / sy;
         const float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.width - bw) * 0.5f : rect.xMax() - bw;
         const float y = row == 0 ? rect.yMax() - bh : row == 1 ? rect.y + (rect.height - bh) * 0.5f : rect.y;
         if (auto box = quad(Rect{x, y, bw, bh})) {
-          DrawQuad(glyphs, *box, ToSdl(text->color, context.alpha), context.clip);
+          DrawQuad(glyphs, *box, SDL_Color{255, 255, 255, tone.a}, context.clip);
           ++stats_.texts;
         }
       }
@@ -357,6 +357,15 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
     Transform* t = FindTransform(*child);
     DrawObject(*child, t != nullptr ? world * LocalMatrix(*t) : world, context);
   }
+}
+
+void SceneRenderer::Clear() {
+  needs_clear_ = false;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  current_clip_ = kNoClip;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
 }
 
 void SceneRenderer::SetClip(const SDL_FRect& clip) {
@@ -380,18 +389,28 @@ void SceneRenderer::SetClip(const SDL_FRect& clip) {
 void SceneRenderer::DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& c, SDL_Color color,
                              const SDL_FRect& clip, bool opaque) {
   if (color.a == 0) return;
+  constexpr float kEps = 0.01f;
+  const bool upright = std::abs(c[0].x - c[1].x) < kEps && std::abs(c[1].y - c[2].y) < kEps &&
+                       std::abs(c[2].x - c[3].x) < kEps && std::abs(c[0].y - c[3].y) < kEps &&
+                       c[0].x < c[3].x && c[1].y < c[0].y;
+  if (needs_clear_) {
+    // A first picture that covers the whole target opaquely makes clearing it a wasted pass.
+    const bool covers = upright && !HasClip(clip) && color.a == 255 && (texture == nullptr || opaque) &&
+                        c[1].x <= 0 && c[1].y <= 0 && c[3].x >= target_.x && c[0].y >= target_.y;
+    if (covers) {
+      needs_clear_ = false;
+    } else {
+      Clear();
+    }
+  }
   SetClip(clip);
   // An opaque picture drawn at full alpha is copied, not blended: a fraction of the cost in
   // software.
   if (texture != nullptr) {
     SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   }
-  constexpr float kEps = 0.01f;
   // Upright rectangles take the renderer's quick copy and fill; anything turned or mirrored is
   // drawn as two triangles.
-  const bool upright = std::abs(c[0].x - c[1].x) < kEps && std::abs(c[1].y - c[2].y) < kEps &&
-                       std::abs(c[2].x - c[3].x) < kEps && std::abs(c[0].y - c[3].y) < kEps &&
-                       c[0].x < c[3].x && c[1].y < c[0].y;
   if (upright) {
     const SDL_FRect dst{c[1].x, c[1].y, c[3].x - c[1].x, c[0].y - c[1].y};
     if (texture != nullptr) {

@@ -103,6 +103,7 @@ class SceneRenderer {
   void DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, SDL_Color color,
                 const SDL_FRect& clip, bool opaque = false);
   void SetClip(const SDL_FRect& clip);
+  void Clear();
   void DrawDropdownList();
 
   SDL_Renderer* renderer_;
@@ -113,6 +114,7 @@ class SceneRenderer {
   uint64_t frame_ = 0;
   glm::vec2 target_{0, 0};
   SDL_FRect current_clip_{0, 0, -1, -1};
+  bool needs_clear_ = false;  // the target is cleared before the first draw, unless that covers it
   std::vector<GameObject*> overlay_roots_;
   std::vector<GameObject*> camera_roots_;
   WeakRef<Component> open_dropdown_;
