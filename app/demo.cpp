@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
+#include "engine/screen/audio_output.h"
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
@@ -29,37 +32,6 @@
 #include "sim/simulator.h"
 
 namespace app {
-
-namespace {
-
-// The media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
-// a file) a line every five seconds at most. Any other line of the story ends it first.
-struct ProgressLine {
-  static ProgressLine& Get() {
-    static ProgressLine line;
-    return line;
-  }
-  void Show(double now, const std::string& text) {
-    if (!terminal && now - said_at < 5.0) return;
-    said_at = now;
-    if (terminal) {
-      std::cout << "\r" << text << "\x1b[K" << std::flush;
-      open = true;
-    } else {
-      std::cout << text << "\n" << std::flush;
-    }
-  }
-  void End() {
-    if (!open) return;
-    open = false;
-    std::cout << "\n";
-  }
-  const bool terminal = isatty(fileno(stdout)) != 0;
-  bool open = false;
-  double said_at = -100;
-};
-
-}  // namespace
 
 namespace {
 
@@ -99,13 +71,7 @@ class Narrator : public engine::Component {
       }
       Say(fmt::format("backend <- {} {}", r.method, r.target));
     }
-    if (pictures_ != pictures_said_ || media_ != media_said_) {
-      pictures_said_ = pictures_;
-      media_said_ = media_;
-      const double now = GetEngine().time().time;
-      ProgressLine::Get().Show(now, fmt::format("[demo {:6.1f}s] media downloading: {} picture requests, "
-                                                "{} video requests", now, pictures_, media_));
-    }
+    if (pictures_ != pictures_said_ || media_ != media_said_) Progress();
     engine::Engine& engine = GetEngine();
     const std::string scene = engine.ActiveSceneName();
     if (scene != scene_) {
@@ -191,11 +157,35 @@ class Narrator : public engine::Component {
       menu.OnClickOpenApp();
     }
   }
-  void Say(const std::string& text) { SayAt(GetEngine(), text); }
+  void Say(const std::string& text) {
+    EndProgressLine();
+    SayAt(GetEngine(), text);
+  }
+  // Media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
+  // a file) a line every five seconds at most.
+  void Progress() {
+    const double now = GetEngine().time().time;
+    if (!terminal_ && now - progress_said_at_ < 5.0) return;
+    pictures_said_ = pictures_;
+    media_said_ = media_;
+    progress_said_at_ = now;
+    const std::string line = fmt::format("[demo {:6.1f}s] media downloading: {} picture requests, {} video requests",
+                                         now, pictures_, media_);
+    if (terminal_) {
+      std::cout << "\r" << line << "\x1b[K" << std::flush;
+      progress_open_ = true;
+    } else {
+      std::cout << line << "\n" << std::flush;
+    }
+  }
+  void EndProgressLine() {
+    if (!progress_open_) return;
+    progress_open_ = false;
+    std::cout << "\n";
+  }
 
  public:
   static void SayAt(engine::Engine& engine, const std::string& text) {
-    ProgressLine::Get().End();
     std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
@@ -219,6 +209,9 @@ class Narrator : public engine::Component {
   std::string tip_text_;
   int menu_step_ = 0;
   double menu_step_at_ = 0;
+  const bool terminal_ = isatty(fileno(stdout)) != 0;
+  bool progress_open_ = false;
+  double progress_said_at_ = -100;
 };
 
 // The recycling-list demo: clicks a few cells and tells where the list stands.
@@ -327,6 +320,9 @@ int RunDemo(const DemoOptions& options) {
   engine_options.data_folder = data;
   auto host = std::make_shared<DesktopHost>(host_options);
   {
+    // The kiosk's sounds and the videos' sound tracks, where there is an audio device.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(engine_options);
     engine::HostBridge::SetCurrentActivity(host);
     const int listener = engine::WebView::AddListener(

@@ -18,10 +18,13 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
-#include "engine/screen/screen_front_end.h"
 #include "engine/screen/audio_output.h"
+#include "engine/screen/sdl_input.h"
+#include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
+#include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
 namespace app {
@@ -30,6 +33,8 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  kiosk::LocalWebServer::configuredPort = config.local_port;
+  kiosk::ImageDownloader::SetMemoryLimitBytes(static_cast<size_t>(config.picture_memory_mib) << 20);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
@@ -71,6 +76,20 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   config.log_file = log;
   if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
   if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  if (j.contains("localPort") && j["localPort"].is_number_integer()) {
+    const auto port = j["localPort"].get<int64_t>();
+    if (port < 0 || port > 65535) {
+      throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
+    }
+    config.local_port = static_cast<int>(port);
+  }
+  if (j.contains("pictureMemoryMiB") && j["pictureMemoryMiB"].is_number_integer()) {
+    const auto mib = j["pictureMemoryMiB"].get<int64_t>();
+    if (mib < 1 || mib > 65536) {
+      throw std::runtime_error("configuration file " + path.string() + ": pictureMemoryMiB is out of range");
+    }
+    config.picture_memory_mib = static_cast<int>(mib);
+  }
   return config;
 }
 
@@ -109,10 +128,17 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
     // Without a sound card the kiosk runs silent; the output says so once.
     engine::AudioOutput audio;
     audio.Open();
+    // Keyboards, remotes and game controllers; made before the engine, whose frame-start hook
+    // pumps it ahead of the input update.
+    engine::SdlInput input;
+    input.Open();
     engine::Engine engine(options);
+    input.InstallPump(engine);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
     engine::screen::ScreenFrontEnd screen(engine, *screen_options);
+    // Keys the window loop polls go to the input devices as well.
+    screen.AddEventHook([&input](const SDL_Event& event) { return input.HandleEvent(event); });
     engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine] {
       if (g_stop) engine.Quit();
     });
@@ -156,6 +182,11 @@ int KioskMain(int argc, char** argv) {
                   "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
       ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
+      ->check(CLI::Range(0, 65535));
+  run->add_option("--picture-memory-mib", flags.picture_memory_mib,
+                  "memory bound of the decoded pictures in MiB (default 512)")
+      ->check(CLI::Range(1, 65536));
   run->add_option("--config", config_file, "JSON file with the same settings");
   AddScreenFlags(*run, flags.screen);
 
@@ -166,10 +197,10 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
-  demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
-  AddScreenFlags(*demo, demo_options.screen);
   demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
       ->check(CLI::IsMember({"demo"}));
+  demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
+  AddScreenFlags(*demo, demo_options.screen);
 
   try {
     cli.parse(argc, argv);
@@ -204,8 +235,10 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
-  config.screen = flags.screen;
   if (run->count("--input")) config.input_mode = flags.input_mode;
+  if (run->count("--local-port")) config.local_port = flags.local_port;
+  config.screen = flags.screen;
+  if (run->count("--picture-memory-mib")) config.picture_memory_mib = flags.picture_memory_mib;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

@@ -38,9 +38,39 @@ TEST_F(PollTest, OneRequestASecondWithTheWireFormAndNoWaitingForAnswers) {
                                       "api-business/wx/gameuserinfo?device=" +
                                       GameNetwork::GetMacAddress());
   EXPECT_EQ(polls[0].request.method, engine::HttpMethod::kPost);
-  EXPECT_EQ(polls[0].request.timeout_ms, 4000);
+  EXPECT_EQ(polls[0].request.answer_timeout_ms, 4000);
   EXPECT_FALSE(polls[0].request.use_cache);
   EXPECT_NEAR(polls[4].sent_at - polls[0].sent_at, 4.0, 0.05);
+}
+
+// The 4 s count the answer once the connection stands; a slow connection does not eat them.
+TEST_F(PollTest, TheAnswerTimeCountsFromTheConnection) {
+  struct Case {
+    double connecting;
+    double answered;
+    bool counts;
+  } cases[] = {{3.0, 6.5, true}, {0.5, 4.4, true}, {0.5, 4.6, false}, {0.0, 4.1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    GoToScene("Main");
+    network->StopAllRoutines();
+    JoystickInput::isShowHelp = false;
+    poll_answer = FakeResponse::Ok("{\"code\":1}").ConnectingFor(c.connecting).After(c.answered);
+    StartPolling();
+    network->StopAllRoutines();  // one poll only; its answer still comes
+    engine().Advance(8);
+    EXPECT_EQ(JoystickInput::isShowHelp, c.counts);
+  }
+}
+
+// Answers longer than what their kind carries count as not finished: no crash, no stall.
+TEST_F(PollTest, OversizedAnswersAreIgnored) {
+  engine::testing::LogCapture log;
+  AnswerPolls("{\"code\":0,\"result\":{\"nickname\":\"" + std::string(100 << 10, 'x') + "\"}}");
+  StartPolling();
+  engine().Advance(3);
+  EXPECT_EQ(engine().ActiveSceneName(), "Main");
+  EXPECT_TRUE(GameNetwork::nickname.empty());
 }
 
 TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
@@ -70,6 +100,18 @@ TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
   EXPECT_EQ(engine().ActiveSceneName(), "Main");
   EXPECT_TRUE(log.Contains(engine::LogType::kWarning, "JSON解析错误: "));
   EXPECT_TRUE(JoystickInput::isShowHelp);  // the 500 page held a valid no-session answer
+}
+
+TEST_F(PollTest, CodeTakesTheSameIntegerFormsAsTheOtherIntegerReads) {
+  for (const char* code : {"\" 1 \"", "\"+1\"", "1"}) {
+    SCOPED_TRACE(code);
+    JoystickInput::isShowHelp = false;
+    network->StopAllRoutines();
+    AnswerPolls(std::string("{\"code\":") + code + "}");
+    StartPolling();
+    engine().RunFrames(3);
+    EXPECT_TRUE(JoystickInput::isShowHelp);
+  }
 }
 
 TEST_F(PollTest, NoSessionAnswers) {
@@ -128,6 +170,8 @@ TEST_F(PollTest, SessionFieldsAreReadAsTheBackendGivesThem) {
       {R"("endTime":1767225999999,"nickname":"Bo")", 0, "Bo"},        // milliseconds: not int32
       {R"("endTime":"12ab","nickname":"Bo")", 0, "Bo"},
       {R"("endTime":"1767230000","nickname":"  Bo & #1 ")", 1767230000, "  Bo & #1 "},
+      // The integer forms every other integer read takes: white space around, a sign.
+      {R"("endTime":" +1767230000 ","nickname":"Bo")", 1767230000, "Bo"},
   };
   for (const Case& c : cases) {
     GoToScene("browse");  // outside "Game" a session answer sends notice 0 with the name
@@ -214,7 +258,7 @@ TEST_F(PollTest, RemoteStopIsAcknowledgedCancelledAndRestarts) {
     EXPECT_EQ(acks[0].request.url, std::string(testing::kTestServer) +
                                        "api-business/wx/setkill?device=" +
                                        GameNetwork::GetMacAddress() + "&isKill=false");
-    EXPECT_EQ(acks[0].request.timeout_ms, 4000);
+    EXPECT_EQ(acks[0].request.answer_timeout_ms, 4000);
     EXPECT_GE(Sent("api-business/wx/cancellation").size(), 1u);
     EXPECT_GT(host->CallsOf("restartApplication").size(), restarts);
   }

@@ -7,8 +7,10 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/video_player.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VideoDownloadManager.h"
 
@@ -16,10 +18,12 @@ namespace kiosk {
 
 namespace {
 
-// Removes a cached copy so that the next request for its URL downloads it again.
+// Removes a cached copy so that the next request for its URL downloads it again (on a worker:
+// a video can be large).
 void DeleteCachedFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
+  if (engine::Engine* engine = engine::Engine::Current()) {
+    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+  }
 }
 
 }  // namespace
@@ -47,12 +51,20 @@ void GameVideo::OnDestroyed() {
   player->Close();
 }
 
+engine::VideoPlayer* GameVideo::Player() {
+  if (subscribed_.id() == engine::HandleId{} && _mediaPlayer != nullptr) {
+    subscribed_ = _mediaPlayer->GetWeakRef<engine::VideoPlayer>();
+  }
+  return subscribed_.Get();
+}
+
 void GameVideo::OnAppPause(bool paused) {
-  if (_mediaPlayer == nullptr) return;
+  engine::VideoPlayer* player = Player();
+  if (player == nullptr) return;
   if (paused) {
-    _mediaPlayer->Pause();
-  } else if (!_mediaPlayer->IsPlaying()) {
-    _mediaPlayer->Play();
+    player->Pause();
+  } else if (!player->IsPlaying()) {
+    player->Play();
   }
 }
 
@@ -62,7 +74,7 @@ void GameVideo::PlayMp4(const std::string& videoUrl) {
 }
 
 void GameVideo::SetAudioVolume(float _AudioVolume) {
-  if (_mediaPlayer != nullptr) _mediaPlayer->SetVolume(_AudioVolume);
+  if (engine::VideoPlayer* player = Player()) player->SetVolume(_AudioVolume);
 }
 
 engine::Routine GameVideo::LoadMedia(std::string videoUrl) {
@@ -83,14 +95,15 @@ engine::Routine GameVideo::LoadMedia(std::string videoUrl) {
 }
 
 void GameVideo::PlayVideo(const std::string& path) {
-  if (_mediaPlayer == nullptr) {
+  engine::VideoPlayer* player = Player();
+  if (player == nullptr) {
     engine::Log::Info("PlayVideo4 = " + path);
     return;
   }
   try {
-    if (_mediaPlayer->Open(std::filesystem::absolute(path), /*autoplay=*/true)) {
+    if (player->Open(std::filesystem::absolute(path), /*autoplay=*/true)) {
       engine::Log::Info("PlayVideo3 = " + path);
-      _mediaPlayer->Play();
+      player->Play();
     } else {
       DeleteCachedFile(path);
       engine::Log::Error("Failed to open video file for playback: " + path);

@@ -22,6 +22,7 @@
 #include "engine/media/video_player.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/ImageDownloader.h"
@@ -39,10 +40,12 @@ constexpr double kOfflineRetrySeconds = 5.0;
 // Lets the player let go of the file it closed before the next one is opened.
 constexpr double kCloseSettleSeconds = 0.05;
 
-// A failed deletion changes nothing for the loop: the file is checked again next time.
+// A failed deletion changes nothing for the loop: the file is checked again next time. A video
+// can be large, so a worker deletes it.
 void DeleteFileQuietly(const fs::path& path) {
-  std::error_code error;
-  fs::remove(path, error);
+  if (engine::Engine* engine = engine::Engine::Current()) {
+    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+  }
 }
 
 std::string TypeNameOf(const std::exception& e) {
@@ -84,11 +87,12 @@ void Video::OnFirstFrame() {
 }
 
 void Video::OnAppPause(bool paused) {
-  if (_mediaPlayer == nullptr || _isDestroyed) return;
+  engine::VideoPlayer* player = Player();
+  if (player == nullptr || _isDestroyed) return;
   if (paused) {
-    if (_mediaPlayer->IsPlaying()) _mediaPlayer->Pause();
-  } else if (!_mediaPlayer->IsPlaying()) {
-    _mediaPlayer->Play();
+    if (player->IsPlaying()) player->Pause();
+  } else if (!player->IsPlaying()) {
+    player->Play();
   }
 }
 
@@ -111,7 +115,7 @@ void Video::OnDestroyed() {
 
 std::string Video::DescribeFields() const {
   return fmt::format("videos={0} index={1} player={2}", pathvideoList.size(), index,
-                     _mediaPlayer != nullptr ? "set" : "none");
+                     Player() != nullptr ? "set" : "none");
 }
 
 // --- operations ---
@@ -313,16 +317,17 @@ void Video::PlayVideo(const std::string& path) {
   }
 
   try {
-    if (_mediaPlayer == nullptr) throw std::logic_error("no video player is set");
-    if (_mediaPlayer->IsPlaying() || _mediaPlayer->IsPaused()) {
-      _mediaPlayer->Close();
+    engine::VideoPlayer* player = Player();
+    if (player == nullptr) throw std::logic_error("no video player is set");
+    if (player->IsPlaying() || player->IsPaused()) {
+      player->Close();
       clock.WaitUntil(clock.Now() + kCloseSettleSeconds);
     }
     opening_ = true;
-    const bool opened = _mediaPlayer->Open(fs::absolute(path), /*autoplay=*/true);
+    const bool opened = player->Open(fs::absolute(path), /*autoplay=*/true);
     opening_ = false;
     if (opened) {
-      _mediaPlayer->Play();
+      player->Play();
       engine::Log::Info("[Performance] Video playback started: " + fs::path(path).filename().string());
     } else {
       engine::Log::Error("[Error] Failed to open video: " + path);

@@ -358,6 +358,7 @@ TEST_F(VideoTest, EmptyOrUnfinishedPlaylistIsAskedAgainAfterGrowingWaits) {
       {"empty list", FakeResponse::Ok("[]")},
       {"unfinished", FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset").After(0.5)},
       {"finished error page", FakeResponse::Status(500, "[]")},
+      {"over the 1 MiB bound", FakeResponse::Ok(PlaylistJson(std::vector<std::string>(20000, VideoUrl(0))))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -490,6 +491,19 @@ TEST_F(VideoTest, PlayerErrorDeletesTheFileAndPlaysEntryZeroThenGoesOn) {
 
   engine().Advance(3.1);
   EXPECT_EQ(PlayingFile(), CachedPath(VideoUrl(3)).filename().string());
+}
+
+TEST_F(VideoTest, APlayerDestroyedFirstIsNeverTouched) {
+  CacheGoodClips(2);
+  OpenMain(PlaylistJson(Entries(2)));
+  engine().Advance(0.2);
+  engine().Destroy(player_->GetGameObject());
+  engine().RunFrames(1);
+  engine().SetPaused(true);
+  engine().SetPaused(false);
+  engine().Advance(5);  // the next step finds no player and skips
+  engine().Destroy(video_object_);
+  engine().RunFrames(1);
 }
 
 TEST_F(VideoTest, AppPauseReachesThePlayer) {

@@ -11,7 +11,7 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   const bool tvbox = profile == "tvbox";
   RegisterResources(engine);
   // Each builder wires its scene; its layout places and styles what it made.
-  auto laid_out = [](const char* name, auto build) {
+  auto laid_out = [](const char* name, void (*build)(Engine&)) {
     return [name, build](Engine& e) {
       build(e);
       LayOutScene(e, name);
@@ -24,10 +24,11 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   engine.RegisterScene("Main", 4, laid_out("Main", BuildMain));
   // On a set-top box Back in "browse" asks whether to go back to the launcher menu; a kiosk
   // offers a player no way out.
-  engine.RegisterScene("browse", 5, laid_out("browse", [tvbox](Engine& e) {
+  engine.RegisterScene("browse", 5, [tvbox](Engine& e) {
     BuildCarousel(e, /*paid_session=*/false);
     if (tvbox) AddLauncherQuitPanel(e);
-  }));
+    LayOutScene(e, "browse");
+  });
   engine.RegisterScene("Game", 6, laid_out("Game", [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); }));
   // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
   engine.RegisterScene(kDemoScene, -1, BuildDemo);

@@ -9,6 +9,8 @@
 #include "kiosk/HuaweiDebugDisabler.h"
 #include "kiosk/LocalWebServer.h"
 #include "kiosk/OpenIE.h"
+#include "kiosk/ShowUserInfo.h"
+#include "engine/ui/ui_button.h"
 #include "engine/media/audio.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
@@ -25,16 +27,26 @@ engine::ui::RawImage* AddCode(Engine& engine, GameObject* parent, const char* na
   return object->AddComponent<engine::ui::RawImage>();
 }
 
-// The objects every first scene makes: the session object, and the loopback server that
-// other software on the device may ask at any time; both are kept across scene loads.
+// The objects every first scene makes: the session object, the loopback server that other
+// software on the device may ask at any time, and the app services that give memory back when
+// the kiosk is paused; all are kept across scene loads. The first scene is loaded again later
+// (the carousel relay's way back goes to build index 0), and what the first load made is
+// still there then: it is not made twice.
 void AddSessionObject(Engine& engine) {
-  engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
-  GameObject* server = engine.CreateObject("LocalWebServer");
-  server->AddComponent<kiosk::LocalWebServer>();
-  engine.KeepAcrossLoads(server);
-  GameObject* services = engine.CreateObject("AppServices");
-  services->AddComponent<kiosk::HuaweiDebugDisabler>();
-  services->AddComponent<kiosk::BackgroundServiceOptimizer>();
+  if (engine.FindComponent<kiosk::GameNetwork>() == nullptr) {
+    engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
+  }
+  if (engine.FindComponent<kiosk::LocalWebServer>() == nullptr) {
+    GameObject* server = engine.CreateObject("LocalWebServer");
+    server->AddComponent<kiosk::LocalWebServer>();
+    engine.KeepAcrossLoads(server);
+  }
+  if (engine.FindComponent<kiosk::BackgroundServiceOptimizer>() == nullptr) {
+    GameObject* services = engine.CreateObject("AppServices");
+    services->AddComponent<kiosk::HuaweiDebugDisabler>();
+    services->AddComponent<kiosk::BackgroundServiceOptimizer>();
+    engine.KeepAcrossLoads(services);
+  }
 }
 
 void AddQueuePanelHolder(Engine& engine) {
@@ -46,6 +58,25 @@ void AddQueuePanelHolder(Engine& engine) {
       engine.CreateObject("ShowPaiduiMsgUI", holder->showPaidui)->AddComponent<engine::ui::Text>();
   holder->myIE = engine.CreateObject("myIE", object)->AddComponent<engine::ui::Text>();
   holder->deviceidText = engine.CreateObject("deviceid", object)->AddComponent<engine::ui::Text>();
+}
+
+void AddCategoryMenu(Engine& engine, engine::GameObject* parent, kiosk::ShowUserInfo* panel) {
+  engine::GameObject* menu = engine.CreateObject("CategoryMenu", parent);
+  const engine::WeakRef<kiosk::ShowUserInfo> ref = panel->GetWeakRef<kiosk::ShowUserInfo>();
+  for (int i = 0; i <= kiosk::GameNetwork::kCategoryCount; ++i) {
+    engine::GameObject* tab = engine.CreateObject("Category" + std::to_string(i), menu);
+    kiosk::Game_switch entry;
+    entry.img = tab->AddComponent<engine::ui::Image>();
+    entry.BackgroundImg =
+        engine.CreateObject("Selected", tab)->AddComponent<engine::ui::Image>();
+    entry.txt1 = engine.CreateObject("Label", tab)->AddComponent<engine::ui::Text>();
+    entry.txt1->text = std::to_string(i);
+    entry.btn = tab->AddComponent<engine::ui::Button>();
+    entry.btn->onClick.AddListener([ref, i] {
+      if (kiosk::ShowUserInfo* p = ref.Get()) p->OnClickDouble(i);
+    });
+    panel->btnGameAll.push_back(entry);
+  }
 }
 
 void RegisterResources(Engine& engine) {

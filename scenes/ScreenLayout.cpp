@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/video_player.h"
 #include "engine/platform/host_activity.h"
 #include "engine/ui/rect_transform.h"

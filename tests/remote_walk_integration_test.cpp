@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "carousel/Vantrelle_Scroll.h"
 #include "engine/input/input_system.h"
 #include "engine/input/tv_remote.h"
 #include "kiosk/GameNetwork.h"
@@ -25,7 +26,7 @@ class RemoteWalk : public ::testing::Test {
   void SetUp() override {
     InputSystem::Instance().Reset();
     JoyUIBoxstickInput::ResetSharedStateForTesting();
-    k.sim.GenerateCatalogue({.games = 6, .device_number = "3005"});
+    k.sim.GenerateCatalogue({.games = 30, .device_number = "3005"});  // category 0: 3 games
     k.sim.State().SetLauncherPackage(engine::testing::RecordingHost::kDefaultPackageName);
     k.engine().settings().SetString("Input", "Joystick");
   }
@@ -61,11 +62,19 @@ class RemoteWalk : public ::testing::Test {
     auto* panel = k.engine().FindComponent<ShowUserInfo>();
     return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->active_self();
   }
-  // From "Main": a paid session, the exit dialog opened and confirmed.
+  // From "Main": a paid session, a game launched from the carousel, the exit dialog confirmed.
   void PlayAndLeave() {
     k.sim.State().StartSessionFor(GameNetwork::GetMacAddress(), 600);
     ASSERT_TRUE(InScene("Game"));
     k.engine().Advance(10);  // the help picture of the carousel closes itself
+    ASSERT_TRUE(k.RunUntil([&] {
+      Vantrelle_Scroll* strip = Vantrelle_Scroll::instance.Get();
+      return strip != nullptr && strip->buttons.size() == 3 && strip->selectedElementID >= 0;
+    }));
+    Tap(RemoteKey::kRight);  // the next tile
+    Tap(RemoteKey::kOk);     // OK on the tile already selected launches its game
+    ASSERT_TRUE(k.RunUntil([&] { return k.host->Count("StartOtherActivityMethod") == 1; }))
+        << "a game launched";
     Tap(RemoteKey::kBack);
     ASSERT_TRUE(ExitDialogOpen()) << "Back in Game opens the exit dialog";
     Hold(RemoteKey::kOk);
@@ -124,7 +133,7 @@ TEST_F(RemoteWalk, SetTopBoxFromTheMenuThroughTheKioskScreensAndBack) {
   PlayAndLeave();
 }
 
-TEST_F(RemoteWalk, KioskFromTheAgreementToTheExitDialog) {
+TEST_F(RemoteWalk, KioskFromTheAgreementToAGameAndTheExitDialog) {
   k.StartKiosk("kiosk", /*agreement_accepted=*/false);
   remote();
   ASSERT_TRUE(k.RunUntil([&] { return Shown("AgreementPanel"); }));

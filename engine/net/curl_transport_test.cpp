@@ -2,6 +2,8 @@
 #include "engine/net/curl_transport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -314,6 +316,32 @@ TEST_F(CurlTransportTest, TimeLimitAndRefusedConnectionAreFailures) {
   ASSERT_TRUE(Finish(refused));
   EXPECT_EQ(refused.result(), Result::kConnectionError);
   EXPECT_EQ(refused.responseCode(), 0);
+}
+
+TEST_F(CurlTransportTest, AnswerTimeCountsFromTheConnectionAndBodiesAreBounded) {
+  std::vector<std::pair<HttpRequestState, std::string>> answers;
+  auto record = [&](HttpRequestState state, std::string body, int) { answers.emplace_back(state, body); };
+  HttpClient::PostOptions quick;
+  quick.answer_timeout = 300ms;
+  const auto start = std::chrono::steady_clock::now();
+  HttpClient(engine()).Post(Url("/slow"), quick, record);
+  ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers[0].first, HttpRequestState::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+
+  HttpClient::PostOptions bounded;
+  bounded.answer_timeout = 2s;
+  bounded.max_body_bytes = 8;
+  std::optional<std::pair<HttpRequestState, std::string>> echo, fail;
+  HttpClient(engine()).Post(Url("/echo"), bounded, [&](HttpRequestState state, std::string body, int) {
+    echo.emplace(state, body);  // "echo:" alone fits
+  });
+  HttpClient(engine()).Post(Url("/fail"), bounded, [&](HttpRequestState state, std::string body, int) {
+    fail.emplace(state, body);  // "server error" does not
+  });
+  ASSERT_TRUE(RunUntil([&] { return echo && fail; }));
+  EXPECT_EQ(*echo, std::make_pair(HttpRequestState::kFinished, std::string("echo:")));
+  EXPECT_EQ(fail->first, HttpRequestState::kError);
 }
 
 TEST_F(CurlTransportTest, OnlyWebProtocolsAreSpoken) {

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/media/audio_mixer.h"
 
 namespace engine {
+
+std::atomic<bool> AudioOutput::silence_noted_{false};
 
 AudioOutput::~AudioOutput() { Close(); }
 
@@ -36,12 +37,10 @@ bool AudioOutput::Open() {
     }
   }
   if (problem != nullptr) {
-    // Said once: a kiosk without speakers tries again at every start, not every frame.
-    static std::once_flag said;
-    const std::string error = SDL_GetError();
-    std::call_once(said, [&] {
-      Log::Warning(fmt::format("AudioOutput: {} ({}); running silent", problem, error));
-    });
+    // Said once a process: a kiosk without speakers need not repeat it at every try.
+    if (!silence_noted_.exchange(true)) {
+      Log::Warning(fmt::format("AudioOutput: {} ({}); running silent", problem, SDL_GetError()));
+    }
     return false;
   }
   AudioMixer::Instance().SetOutputActive(true);

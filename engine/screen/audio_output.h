@@ -34,10 +34,13 @@ class AudioOutput {
   uint64_t FramesMixed() const { return frames_mixed_.load(); }
   float PeakSinceReset() const { return peak_.load(); }
   void ResetPeak() { peak_.store(0.0f); }
+  // The next failed Open logs again.
+  static void ForgetSilenceNoteForTesting() { silence_noted_.store(false); }
 
  private:
   static void Fill(void* self, uint8_t* stream, int length);
 
+  static std::atomic<bool> silence_noted_;
   uint32_t device_ = 0;
   std::atomic<uint64_t> frames_mixed_{0};
   std::atomic<float> peak_{0.0f};

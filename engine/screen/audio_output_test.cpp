@@ -68,6 +68,7 @@ TEST(AudioOutput, DummyDeviceHearsClipsAtTheirVolume) {
 
 TEST(AudioOutput, WithoutADeviceTheKioskRunsSilentAndSaysSoOnce) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AudioOutput::ForgetSilenceNoteForTesting();
   testing::LogCapture log;
   for (int i = 0; i < 3; ++i) {
     AudioOutput output;

@@ -1,0 +1,85 @@
+// Real input devices: SDL's keyboard and game controllers feeding the engine's input devices,
+// so that the action sets' bindings receive real presses.
+//
+//   engine::SdlInput input;                 // after InputSystem::Install(engine) or before
+//   input.Open();                           // SDL's controller subsystem and mapping database
+//   // in the window loop, for every event SDL gives:
+//   if (!input.HandleEvent(event)) { ...the window's own events... }
+//   // or, without a window loop, once per frame at frame start (before the input update):
+//   input.InstallPump(engine);
+//
+// One engine Keyboard stands for every keyboard SDL reports (a remote whose keys arrive as
+// keyboard keys is one of them); keys are mapped by their position (scancode), key repeats are
+// ignored, and keys the Keyboard layout does not have are dropped. Each game controller SDL
+// opens through its mapping database (its built-in mappings, SDL_GAMECONTROLLERCONFIG, and an
+// optional mappings file given to Open) becomes an engine Gamepad: face buttons, shoulders,
+// triggers (0 .. 1), both sticks (-1 .. 1, y up), d-pad, back ("select") and start. A controller
+// plugged in while running is added when SDL reports it and removed (its held controls
+// released) when it is unplugged.
+//
+// Changes are queued with the input system and applied in the frame's input step, as the
+// virtual devices' are, whatever thread-free moment the event was handled in.
+//
+// Lifetime and threading: main thread only, as SDL's event queue is. Destroying it removes the
+// devices it added and closes the controllers. When the input system is reset (tests), the
+// next event of a keyboard or controller makes its device again.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+
+#include <glm/vec2.hpp>
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace engine {
+class Engine;
+namespace input {
+class Gamepad;
+class InputSystem;
+class Keyboard;
+}  // namespace input
+
+class SdlInput {
+ public:
+  SdlInput();
+  ~SdlInput();
+  SdlInput(const SdlInput&) = delete;
+  SdlInput& operator=(const SdlInput&) = delete;
+
+  // Starts SDL's event and game-controller subsystems and adds the keyboard. A mappings file
+  // that cannot be read is logged and skipped. False when SDL cannot start them.
+  bool Open(const std::filesystem::path& mappings_file = {});
+  void Close();
+
+  // Takes one event from SDL's queue; true when it was a keyboard or controller event.
+  bool HandleEvent(const SDL_Event& event);
+  // Drains SDL's queue of keyboard and controller events into HandleEvent, leaving every other
+  // event (window, quit, mouse) for the window loop.
+  void PumpEvents();
+  // Adds a frame-start hook to `engine` that pumps. Install it before InputSystem::Install,
+  // so that the same frame's input update sees the events.
+  void InstallPump(Engine& engine);
+
+  size_t ControllerCount() const { return controllers_.size(); }
+  input::Keyboard* keyboard() const { return keyboard_; }
+
+ private:
+  struct Controller {
+    _SDL_GameController* handle = nullptr;
+    input::Gamepad* pad = nullptr;
+    glm::vec2 left{0.0f, 0.0f};
+    glm::vec2 right{0.0f, 0.0f};
+  };
+
+  void AddController(int device_index);
+  void RemoveController(int32_t instance_id);
+
+  bool open_ = false;
+  input::Keyboard* keyboard_ = nullptr;
+  std::map<int32_t, Controller> controllers_;  // by SDL joystick instance id
+};
+
+}  // namespace engine

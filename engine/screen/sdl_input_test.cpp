@@ -1,0 +1,169 @@
+#include "engine/screen/sdl_input.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/input/input_action.h"
+#include "engine/input/input_system.h"
+#include "engine/testing/test_engine.h"
+
+namespace engine {
+namespace {
+
+using input::InputSystem;
+
+// A few actions on keys and on every kind of gamepad control.
+constexpr const char* kAsset = R"({
+  "name": "Test",
+  "maps": [
+    {"name": "Play", "id": "m1", "actions": [
+      {"name": "up", "type": "Button", "id": "a1", "initialStateCheck": false},
+      {"name": "back", "type": "Button", "id": "a2", "initialStateCheck": false},
+      {"name": "south", "type": "Button", "id": "a3", "initialStateCheck": false},
+      {"name": "move", "type": "Value", "id": "a4", "expectedControlType": "Stick", "initialStateCheck": true}
+    ], "bindings": [
+      {"id": "b1", "path": "<Keyboard>/upArrow", "action": "up"},
+      {"id": "b2", "path": "<Gamepad>/dpad/up", "action": "up"},
+      {"id": "b3", "path": "<Keyboard>/escape", "action": "back"},
+      {"id": "b4", "path": "<Gamepad>/select", "action": "back"},
+      {"id": "b5", "path": "<Gamepad>/buttonSouth", "action": "south"},
+      {"id": "b6", "path": "<Gamepad>/leftStick", "action": "move"}
+    ]}
+  ],
+  "controlSchemes": []
+})";
+
+SDL_Event Key(uint32_t type, SDL_Scancode code, bool repeat = false) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.keysym.scancode = code;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  return event;
+}
+
+class SdlInputTest : public ::testing::Test {
+ protected:
+  SdlInputTest() {
+    InputSystem::Instance().Reset();
+    // The pump first, then the input update: one frame carries an event to the actions.
+    input_.InstallPump(*engine_);
+    InputSystem::Install(*engine_);
+    EXPECT_TRUE(input_.Open());
+    asset_ = input::InputActionAsset::FromJson(kAsset);
+    for (const auto& action : asset_->FindMap("Play").actions()) {
+      action->performed().Add([this](const input::CallbackContext& c) { log_.push_back(c.action().name()); });
+      action->canceled().Add([this](const input::CallbackContext& c) { log_.push_back(c.action().name() + " up"); });
+    }
+    asset_->FindMap("Play").Enable();
+    engine_->Step();
+    log_.clear();
+  }
+  ~SdlInputTest() override {
+    asset_.reset();
+    input_.Close();
+    InputSystem::Instance().Reset();
+  }
+
+  std::vector<std::string> Take() { return std::exchange(log_, {}); }
+  void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+  SdlInput input_;  // before the engine: its pump hook must not outlive it
+  testing::TestEngine engine_;
+  std::unique_ptr<input::InputActionAsset> asset_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(SdlInputTest, KeysPushedThroughSdlsQueueReachTheActionsInTheNextFrame) {
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_UP));
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_UP, /*repeat=*/true));
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_F7));  // no such key in the layout: dropped
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  EXPECT_TRUE(Take().empty()) << "nothing happens outside the frame's input step";
+  engine_->Step();
+  EXPECT_EQ(Take(), std::vector<std::string>{"up"});
+  EXPECT_TRUE(input_.keyboard()->IsPressed("upArrow"));
+
+  Push(Key(SDL_KEYUP, SDL_SCANCODE_UP));
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+  Push(Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
+  engine_->Step();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"up up", "back", "back up"}));
+
+  // After a reset of the input system (between tests) the next key makes the keyboard again.
+  InputSystem::Instance().Reset();
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_A));
+  engine_->Step();
+  ASSERT_NE(InputSystem::Instance().keyboard(), nullptr);
+  EXPECT_EQ(InputSystem::Instance().keyboard(), input_.keyboard());
+
+  // What is not input stays queued for the window loop.
+  SDL_Event left{};
+  ASSERT_EQ(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
+}
+
+TEST_F(SdlInputTest, ControllerPluggedInWorksTheActionsAndUnpluggedReleasesThem) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);  // the test's hand on the virtual pad
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+
+  engine_->Step();
+  ASSERT_EQ(input_.ControllerCount(), 1u);
+  input::Gamepad* pad = InputSystem::Instance().gamepad();
+  ASSERT_NE(pad, nullptr);
+
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 1);
+  engine_->Step();
+  std::vector<std::string> seen = Take();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"move", "move", "south", "up"}));
+  EXPECT_TRUE(pad->IsPressed("buttonSouth"));
+  EXPECT_TRUE(pad->IsPressed("dpad/up"));
+  EXPECT_TRUE(pad->IsPressed("leftShoulder"));
+  EXPECT_TRUE(pad->IsPressed("start"));
+  EXPECT_FLOAT_EQ(pad->ReadFloat("rightTrigger"), 1.0f);
+  EXPECT_FLOAT_EQ(pad->ReadVector("leftStick").x, 1.0f);
+  EXPECT_FLOAT_EQ(pad->ReadVector("leftStick").y, 1.0f);
+
+  // The virtual pad is read once per pump: a press and its release take two frames.
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_BACK, 1);
+  engine_->Step();
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_BACK, 0);
+  engine_->Step();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"back", "back up"}));
+
+  // Unplugged while holding A and the d-pad: the actions hear the release.
+  SDL_JoystickClose(stick);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  engine_->Step();
+  EXPECT_EQ(input_.ControllerCount(), 0u);
+  EXPECT_EQ(InputSystem::Instance().gamepad(), nullptr);
+  engine_->Step();
+  seen = Take();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "south up"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "up up"), seen.end());
+}
+
+}  // namespace
+}  // namespace engine
