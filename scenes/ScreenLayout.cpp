@@ -319,7 +319,13 @@ void LayOutLauncher(Engine& engine) {
     }
   }
   Fill(Find(engine, "JoyUIBoxstickInput/Buttons"));
-  for (const char* tip : {"uitips", "tips1", "tips2", "timeTextObj"}) {
+  // The first-run tip: its picture over the menu, the seconds left large in its corner.
+  GameObject* tip_picture = Find(engine, "JoyUIBoxstickInput/uitips");
+  Place(tip_picture, kCenter, kCenter, {0, 0}, {1280, 720});
+  PictureHolder(tip_picture);
+  Place(Find(engine, "JoyUIBoxstickInput/tip0Text"), {1, 0}, {1, 0}, {-30, 20}, {200, 120});
+  Style(Find(engine, "JoyUIBoxstickInput/tip0Text"), 96, kAccent, TextAnchor::kLowerRight, true);
+  for (const char* tip : {"tips1", "tips2", "timeTextObj"}) {
     GameObject* object = Find(engine, std::string("JoyUIBoxstickInput/") + tip);
     Place(object, kBottom, kBottom, {0, 60}, {1200, 120});
     Face(object, kPanel);
