@@ -234,35 +234,38 @@ void LayOutCarousel(Engine& engine) {
   Fill(Find(engine, "Canvas/ImagesPresentationDownsideCanvas"));
   if (GameObject* background = Find(engine, "Canvas/Background")) Fill(background);
 
-  // The session panel down the left side: head picture, name, remaining time, service line.
+  // The session panel is a band along the bottom, clear of the carousel's controls (top row)
+  // and strip (middle): head picture, name, remaining time and service line on the left, the
+  // queue code on the right.
   const std::string panel = std::string("Canvas/") + engine::HostBridge::kCallbackObjectName;
-  Place(Find(engine, panel), kLeft, kLeft, {0, 0}, {520, 1080});
+  Place(Find(engine, panel), kBottom, kBottom, {0, 0}, {1920, 240});
   Face(Find(engine, panel), kPanel);
-  Place(Find(engine, panel + "/headimgurl"), kTop, kTop, {0, -60}, {200, 200});
+  Place(Find(engine, panel + "/headimgurl"), kLeft, kLeft, {40, 0}, {180, 180});
   PictureHolder(Find(engine, panel + "/headimgurl"));
-  Place(Find(engine, panel + "/nickname"), kTop, kTop, {0, -280}, {480, 70});
-  Style(Find(engine, panel + "/nickname"), 48, kText, TextAnchor::kMiddleCenter, true);
-  Place(Find(engine, panel + "/surplusTime"), kTop, kTop, {0, -360}, {480, 60});
-  Style(Find(engine, panel + "/surplusTime"), 40, kAccent, TextAnchor::kMiddleCenter);
+  Place(Find(engine, panel + "/nickname"), kTopLeft, kTopLeft, {250, -28}, {760, 64});
+  Style(Find(engine, panel + "/nickname"), 48, kText, TextAnchor::kMiddleLeft, true);
+  Place(Find(engine, panel + "/surplusTime"), kTopLeft, kTopLeft, {250, -100}, {760, 60});
+  Style(Find(engine, panel + "/surplusTime"), 44, kAccent, TextAnchor::kMiddleLeft);
   if (GameObject* holder = Find(engine, panel)) {
     GameObject* remaining = engine.CreateObject("RemainingTime", holder);
-    Place(remaining, kTop, kTop, {0, -360}, {500, 70});
+    Place(remaining, kTopLeft, kTopLeft, {250, -100}, {760, 60});
     auto* text = remaining->AddComponent<engine::ui::Text>();
-    Style(text, 44, kAccent, TextAnchor::kMiddleCenter, true);
+    Style(text, 44, kAccent, TextAnchor::kMiddleLeft, true);
     remaining->AddComponent<SessionTimeLabel>()->timeText = text;
   }
-  Place(Find(engine, panel + "/UserInfo"), kTop, kTop, {0, -450}, {480, 400});
-  Place(Find(engine, panel + "/CustomerService"), kBottom, kBottom, {0, 140}, {480, 300});
+  Place(Find(engine, panel + "/UserText"), kBottomLeft, kBottomLeft, {250, 22}, {760, 44});
+  Style(Find(engine, panel + "/UserText"), 32, kSoftText, TextAnchor::kMiddleLeft);
+  Place(Find(engine, panel + "/UserInfo"), kCenter, kCenter, {200, 0}, {400, 200});
+  Place(Find(engine, panel + "/CustomerService"), kCenter, kCenter, {300, 0}, {600, 200});
   Fill(Find(engine, panel + "/CustomerService0"));
   Fill(Find(engine, panel + "/CustomerService1"));
-  Place(Find(engine, panel + "/UserText"), kBottom, kBottom, {0, 40}, {480, 60});
-  Style(Find(engine, panel + "/UserText"), 34, kSoftText, TextAnchor::kMiddleCenter);
-  // The exit dialog over the middle of the whole screen.
-  if (RectTransform* dialog = Place(Find(engine, panel + "/ExitDialog"), kLeft, kCenter, {960, 0}, {1000, 520})) {
+  // The exit dialog over the middle of the whole screen (the band's centre is 420 below it).
+  if (RectTransform* dialog = Place(Find(engine, panel + "/ExitDialog"), kCenter, kCenter, {0, 420}, {1000, 520})) {
     Face(dialog->GetGameObject(), kPanelEdge);
   }
 
-  Place(Find(engine, "Canvas/GameVideo"), kRight, {1, 0.5f}, {-60, 180}, {960, 540});
+  // The preview above the strip on the right, clear of the tiles and the controls.
+  Place(Find(engine, "Canvas/GameVideo"), {1, 1}, {1, 1}, {-60, -100}, {560, 315});
   if (GameObject* preview = Find(engine, "Canvas/GameVideo")) {
     if (auto* player = preview->GetComponent<engine::VideoPlayer>()) {
       if (preview->GetComponent<engine::ui::Graphic>() == nullptr) {
@@ -288,15 +291,15 @@ void LayOutCarousel(Engine& engine) {
   Place(Find(engine, "QR2/LocalPay"), kCenter, kCenter, {-300, -270}, {480, 80});
   Place(Find(engine, "QR2/OtherPay"), kCenter, kCenter, {300, -270}, {480, 80});
   Screen(Find(engine, "PaiduiQR"), 25);
-  Code(Find(engine, "PaiduiQR/raw_image_qr_code"), kBottomRight, {-200, 200}, 320);
-  Code(Find(engine, "PaiduiQR/raw_image_qr_code2"), kBottomRight, {-200, 200}, 320);
+  Code(Find(engine, "PaiduiQR/raw_image_qr_code"), kBottomRight, {-140, 120}, 220);
+  Code(Find(engine, "PaiduiQR/raw_image_qr_code2"), kBottomRight, {-140, 120}, 220);
   LayOutQueuePanel(engine);
-  // Beside the session panel the corners are taken: the privacy line goes up, the number
-  // along the bottom of the carousel.
+  // The bottom corners are the session band's: the privacy line goes up, the number into the
+  // band beside the queue code.
   Place(Find(engine, "OpenIE/myIE"), {1, 1}, {1, 1}, {-40, -30}, {600, 50});
   Style(Find(engine, "OpenIE/myIE"), 32, kSoftText, TextAnchor::kUpperRight);
-  Place(Find(engine, "OpenIE/deviceid"), kBottomLeft, kBottomLeft, {580, 30}, {900, 50});
-  Style(Find(engine, "OpenIE/deviceid"), 32, kSoftText, TextAnchor::kLowerLeft);
+  Place(Find(engine, "OpenIE/deviceid"), kBottomRight, {1, 0}, {-290, 22}, {700, 44});
+  Style(Find(engine, "OpenIE/deviceid"), 32, kSoftText, TextAnchor::kMiddleRight);
 }
 
 void LayOutLauncher(Engine& engine) {
@@ -316,7 +319,13 @@ void LayOutLauncher(Engine& engine) {
     }
   }
   Fill(Find(engine, "JoyUIBoxstickInput/Buttons"));
-  for (const char* tip : {"uitips", "tips1", "tips2", "timeTextObj"}) {
+  // The first-run tip: its picture over the menu, the seconds left large in its corner.
+  GameObject* tip_picture = Find(engine, "JoyUIBoxstickInput/uitips");
+  Place(tip_picture, kCenter, kCenter, {0, 0}, {1280, 720});
+  PictureHolder(tip_picture);
+  Place(Find(engine, "JoyUIBoxstickInput/tip0Text"), {1, 0}, {1, 0}, {-30, 20}, {200, 120});
+  Style(Find(engine, "JoyUIBoxstickInput/tip0Text"), 96, kAccent, TextAnchor::kLowerRight, true);
+  for (const char* tip : {"tips1", "tips2", "timeTextObj"}) {
     GameObject* object = Find(engine, std::string("JoyUIBoxstickInput/") + tip);
     Place(object, kBottom, kBottom, {0, 60}, {1200, 120});
     Face(object, kPanel);

@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> SnapshotsOf(const std::filesystem::path& dir,
   return found;
 }
 
-// Pixels of the accent colour (the remaining-time line) inside the session panel's time row.
+// Pixels of the accent colour (the remaining-time line) inside the session band's time row.
 int AccentPixelsInTimeRow(const std::filesystem::path& png) {
   const std::string bytes = engine::testing::ReadFile(png);
   engine::DecodeResult picture =
@@ -44,8 +44,8 @@ int AccentPixelsInTimeRow(const std::filesystem::path& png) {
   if (!picture.ok()) return -1;
   const engine::Texture& t = *picture.texture;
   int accent = 0;
-  for (int y = 360; y < 440; ++y) {
-    for (int x = 10; x < 510; ++x) {
+  for (int y = 930; y < 1010; ++y) {
+    for (int x = 240; x < 1020; ++x) {
       const engine::Rgba8 p = t.GetPixel(x, y);
       if (p.r > 200 && p.g > 120 && p.g < 220 && p.b < 60) ++accent;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/screen/scene_renderer.h"
 #include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_input_field.h"
 
 namespace engine::screen {
@@ -19,6 +20,18 @@ GameObject* NearestHandler(GameObject* object) {
           !component->IsDestroyPending()) {
         return object;
       }
+    }
+  }
+  return nullptr;
+}
+
+// The nearest usable dropdown on the object or above it, or null.
+ui::Dropdown* NearestDropdown(GameObject* object) {
+  for (; object != nullptr; object = object->parent()) {
+    if (object->IsDestroyPending() || !object->active_in_hierarchy()) return nullptr;
+    if (auto* dropdown = object->GetComponent<ui::Dropdown>()) {
+      if (dropdown->IsActiveAndEnabled() && !dropdown->IsDestroyPending() && dropdown->interactable) return dropdown;
+      return nullptr;
     }
   }
   return nullptr;
@@ -48,6 +61,15 @@ ui::PointerEventData PointerRouter::EventAt(const glm::vec2& at, ui::PointerButt
 void PointerRouter::Press(const glm::vec2& at, ui::PointerButton button) {
   pointer_ = at;
   if (pressed_) return;  // a second button while one is held is left out
+  if (scenes_.OpenedDropdown() != nullptr) {
+    // An open list takes the whole press: an option, or a click away that closes it.
+    pressed_ = true;
+    list_press_ = true;
+    list_row_ = scenes_.DropdownRowAt(at);
+    button_ = button;
+    press_at_ = last_at_ = at;
+    return;
+  }
   GameObject* hit = scenes_.HitTest(at);
   // Pressing anywhere but the field being edited ends its editing.
   if (auto* field = static_cast<ui::InputField*>(focused_field_.Get())) {
@@ -66,7 +88,7 @@ void PointerRouter::Press(const glm::vec2& at, ui::PointerButton button) {
 
 void PointerRouter::Move(const glm::vec2& at) {
   pointer_ = at;
-  if (!pressed_) return;
+  if (!pressed_ || list_press_) return;
   if (!dragging_) {
     if (glm::length(at - press_at_) < kDragThreshold) return;
     dragging_ = true;
@@ -88,6 +110,17 @@ void PointerRouter::Move(const glm::vec2& at) {
 void PointerRouter::Release(const glm::vec2& at, ui::PointerButton button) {
   pointer_ = at;
   if (!pressed_ || button != button_) return;
+  if (list_press_) {
+    pressed_ = false;
+    list_press_ = false;
+    ui::Dropdown* dropdown = scenes_.OpenedDropdown();
+    const int row = scenes_.DropdownRowAt(at);
+    scenes_.CloseDropdown();
+    if (dropdown != nullptr && button == ui::PointerButton::kLeft && row >= 0 && row == list_row_) {
+      dropdown->SetValue(row);
+    }
+    return;
+  }
   if (at != last_at_) Move(at);
   pressed_ = false;
   ui::PointerEventData data = EventAt(at, button);
@@ -97,8 +130,15 @@ void PointerRouter::Release(const glm::vec2& at, ui::PointerButton button) {
     drag_object_ = {};
     return;
   }
+  GameObject* released_hit = scenes_.HitTest(at);
+  if (ui::Dropdown* dropdown = NearestDropdown(pressed_object_.Get());
+      dropdown != nullptr && button == ui::PointerButton::kLeft && dropdown == NearestDropdown(released_hit)) {
+    pressed_object_ = {};
+    scenes_.OpenDropdown(dropdown);
+    return;
+  }
   GameObject* pressed = NearestHandler<ui::IPointerClickHandler>(pressed_object_.Get());
-  GameObject* released = NearestHandler<ui::IPointerClickHandler>(scenes_.HitTest(at));
+  GameObject* released = NearestHandler<ui::IPointerClickHandler>(released_hit);
   pressed_object_ = {};
   if (pressed == nullptr || pressed != released) return;
   WeakRef<GameObject> clicked = pressed->GetWeakRef();

@@ -11,7 +11,9 @@
 //   - a press that moves kDragThreshold pixels or more starts a drag on the nearest drag
 //     handler of the pressed object; moves are drags, the release ends it (and clicks nothing);
 //   - a wheel step scrolls the nearest scroll handler under the pointer.
-// A press outside a focused input field ends its editing. Positions handed to the widgets are
+// A press outside a focused input field ends its editing. A click on a dropdown opens its list
+// of options (drawn by the renderer); while it is open, the next click picks the option under
+// it (SetValue) or, anywhere else, just closes the list. Positions handed to the widgets are
 // screen pixels (Canvas::ScreenWidth x ScreenHeight, (0, 0) at the lower left); positions given
 // here are target pixels (the renderer's logical size, y down), as SDL reports them once the
 // renderer has a logical size.
@@ -44,7 +46,7 @@ class PointerRouter {
  public:
   static constexpr float kDragThreshold = 10.0f;
 
-  explicit PointerRouter(const SceneRenderer& scenes) : scenes_(scenes) {}
+  explicit PointerRouter(SceneRenderer& scenes) : scenes_(scenes) {}
 
   void Press(const glm::vec2& at, ui::PointerButton button);
   void Move(const glm::vec2& at);
@@ -60,7 +62,9 @@ class PointerRouter {
   ui::PointerEventData EventAt(const glm::vec2& at, ui::PointerButton button) const;
   glm::vec2 ToScreen(const glm::vec2& at) const;
 
-  const SceneRenderer& scenes_;
+  SceneRenderer& scenes_;
+  bool list_press_ = false;  // the press went to an open dropdown list
+  int list_row_ = -1;
   bool pressed_ = false;
   bool dragging_ = false;
   ui::PointerButton button_ = ui::PointerButton::kLeft;

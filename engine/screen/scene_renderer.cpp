@@ -16,6 +16,7 @@
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_canvas_group.h"
+#include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_raw_image.h"
@@ -117,16 +118,65 @@ GameObject* SceneRenderer::HitTest(const glm::vec2& point) const {
   return nullptr;
 }
 
+void SceneRenderer::OpenDropdown(ui::Dropdown* dropdown) {
+  open_dropdown_ = dropdown != nullptr ? dropdown->GetWeakRef() : WeakRef<Component>();
+}
+
+ui::Dropdown* SceneRenderer::OpenedDropdown() const {
+  return static_cast<ui::Dropdown*>(open_dropdown_.Get());
+}
+
+int SceneRenderer::DropdownRowAt(const glm::vec2& point) const {
+  if (OpenedDropdown() == nullptr) return -1;
+  for (size_t i = 0; i < dropdown_rows_.size(); ++i) {
+    const SDL_FRect& r = dropdown_rows_[i];
+    if (point.x >= r.x && point.y >= r.y && point.x < r.x + r.w && point.y < r.y + r.h) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SceneRenderer::DrawDropdownList() {
+  dropdown_rows_.clear();
+  ui::Dropdown* dropdown = OpenedDropdown();
+  if (dropdown == nullptr) return;
+  // A dropdown that was not drawn this frame (hidden, gone inactive) closes its list.
+  if (!dropdown->IsActiveAndEnabled() || dropdown->IsDestroyPending() || dropdown_bounds_.w < 0) {
+    CloseDropdown();
+    return;
+  }
+  const SDL_FRect b = dropdown_bounds_;
+  const int rows = std::min<int>(static_cast<int>(dropdown->options.size()), kMaxDropdownRows);
+  const int caption_size = dropdown->captionText != nullptr ? dropdown->captionText->fontSize : 24;
+  TTF_Font* font = fonts_.Get(static_cast<int>(std::lround(static_cast<float>(caption_size) * dropdown_font_scale_)), false);
+  for (int i = 0; i < rows; ++i) {
+    const SDL_FRect row{b.x, b.y + b.h * static_cast<float>(i + 1), b.w, b.h};
+    dropdown_rows_.push_back(row);
+    const std::array<glm::vec2, 4> corners = {glm::vec2(row.x, row.y + row.h), glm::vec2(row.x, row.y),
+                                              glm::vec2(row.x + row.w, row.y), glm::vec2(row.x + row.w, row.y + row.h)};
+    const bool chosen = i == dropdown->value();
+    DrawQuad(nullptr, corners, chosen ? SDL_Color{60, 90, 140, 255} : SDL_Color{24, 38, 62, 255}, kNoClip);
+    int w = 0, h = 0;
+    SDL_Texture* label = textures_.Text(font, dropdown->options[static_cast<size_t>(i)].text, 0,
+                                        TextAlign::kLeft, SDL_Color{255, 255, 255, 255}, frame_, &w, &h);
+    if (label == nullptr) continue;
+    const float x = row.x + std::min(12.0f, row.w * 0.05f);
+    const float y = row.y + (row.h - static_cast<float>(h)) * 0.5f;
+    const std::array<glm::vec2, 4> text = {glm::vec2(x, y + static_cast<float>(h)), glm::vec2(x, y),
+                                           glm::vec2(x + static_cast<float>(w), y),
+                                           glm::vec2(x + static_cast<float>(w), y + static_cast<float>(h))};
+    DrawQuad(label, text, SDL_Color{255, 255, 255, 255}, SDL_FRect{row.x, row.y, row.w, row.h});
+  }
+}
+
 void SceneRenderer::Draw(const Engine& engine) {
   ++frame_;
   hits_.clear();
+  dropdown_bounds_ = SDL_FRect{0, 0, -1, -1};
   stats_ = {};
   target_ = TargetSize();
   current_clip_ = kNoClip;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  needs_clear_ = true;
 
   // The outermost canvases of both scenes; a canvas inside another draws as part of it.
   overlay_roots_.clear();
@@ -184,7 +234,9 @@ void SceneRenderer::Draw(const Engine& engine) {
     ++stats_.canvases;
     DrawObject(*root, to_target, Context{});
   }
+  DrawDropdownList();
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (needs_clear_) Clear();
   textures_.Sweep(frame_);
 }
 
@@ -234,6 +286,12 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
   }
   const bool clipped_away = HasClip(context.clip) && (context.clip.w <= 0 || context.clip.h <= 0);
 
+  if (corners && rect.height > 0) {
+    if (auto* dropdown = object.GetComponent<ui::Dropdown>(); dropdown != nullptr && dropdown == OpenedDropdown()) {
+      dropdown_bounds_ = Bounds(*corners);
+      dropdown_font_scale_ = glm::length((*corners)[1] - (*corners)[0]) / rect.height;
+    }
+  }
   if (corners && !clipped_away) {
     const ui::Button* button = object.GetComponent<ui::Button>();
     const Color tint = Usable(button) ? button->CurrentColor() : Color::White();
@@ -279,14 +337,15 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
                              ? std::max(1, static_cast<int>(std::floor(rect.width * sx)))
                              : 0;
         int w = 0, h = 0;
-        SDL_Texture* glyphs = textures_.Text(font, text->text, wrap, align, frame_, &w, &h);
+        const SDL_Color tone = ToSdl(text->color, context.alpha);
+        SDL_Texture* glyphs = textures_.Text(font, text->text, wrap, align, tone, frame_, &w, &h);
         if (glyphs == nullptr) continue;
         const float bw = static_cast<float>(w) / sx;
         const float bh = static_cast<float>(h) / sy;
         const float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.width - bw) * 0.5f : rect.xMax() - bw;
         const float y = row == 0 ? rect.yMax() - bh : row == 1 ? rect.y + (rect.height - bh) * 0.5f : rect.y;
         if (auto box = quad(Rect{x, y, bw, bh})) {
-          DrawQuad(glyphs, *box, ToSdl(text->color, context.alpha), context.clip);
+          DrawQuad(glyphs, *box, SDL_Color{255, 255, 255, tone.a}, context.clip);
           ++stats_.texts;
         }
       }
@@ -298,6 +357,15 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
     Transform* t = FindTransform(*child);
     DrawObject(*child, t != nullptr ? world * LocalMatrix(*t) : world, context);
   }
+}
+
+void SceneRenderer::Clear() {
+  needs_clear_ = false;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  current_clip_ = kNoClip;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
 }
 
 void SceneRenderer::SetClip(const SDL_FRect& clip) {
@@ -321,18 +389,28 @@ void SceneRenderer::SetClip(const SDL_FRect& clip) {
 void SceneRenderer::DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& c, SDL_Color color,
                              const SDL_FRect& clip, bool opaque) {
   if (color.a == 0) return;
+  constexpr float kEps = 0.01f;
+  const bool upright = std::abs(c[0].x - c[1].x) < kEps && std::abs(c[1].y - c[2].y) < kEps &&
+                       std::abs(c[2].x - c[3].x) < kEps && std::abs(c[0].y - c[3].y) < kEps &&
+                       c[0].x < c[3].x && c[1].y < c[0].y;
+  if (needs_clear_) {
+    // A first picture that covers the whole target opaquely makes clearing it a wasted pass.
+    const bool covers = upright && !HasClip(clip) && color.a == 255 && (texture == nullptr || opaque) &&
+                        c[1].x <= 0 && c[1].y <= 0 && c[3].x >= target_.x && c[0].y >= target_.y;
+    if (covers) {
+      needs_clear_ = false;
+    } else {
+      Clear();
+    }
+  }
   SetClip(clip);
   // An opaque picture drawn at full alpha is copied, not blended: a fraction of the cost in
   // software.
   if (texture != nullptr) {
     SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   }
-  constexpr float kEps = 0.01f;
   // Upright rectangles take the renderer's quick copy and fill; anything turned or mirrored is
   // drawn as two triangles.
-  const bool upright = std::abs(c[0].x - c[1].x) < kEps && std::abs(c[1].y - c[2].y) < kEps &&
-                       std::abs(c[2].x - c[3].x) < kEps && std::abs(c[0].y - c[3].y) < kEps &&
-                       c[0].x < c[3].x && c[1].y < c[0].y;
   if (upright) {
     const SDL_FRect dst{c[1].x, c[1].y, c[3].x - c[1].x, c[0].y - c[1].y};
     if (texture != nullptr) {

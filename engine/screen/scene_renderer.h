@@ -24,7 +24,8 @@
 // Widgets: Image (its sprite's texture, or its colour alone), RawImage (its texture, or its
 // colour), Text (wrapped and aligned in its rectangle, in the font from FontLibrary), and the
 // tint of a Button on the same object. Input fields and dropdowns draw through the Image and
-// Text objects they are made of.
+// Text objects they are made of; an opened dropdown's list of options is drawn over everything,
+// one row of the dropdown's size per option below it (at most kMaxDropdownRows).
 //
 // Lifetime and threading: main thread only. The renderer and the fonts must outlive it; its
 // uploaded textures go with it. Draw reads the scenes and changes nothing in them.
@@ -44,6 +45,10 @@ namespace engine {
 class Engine;
 class GameObject;
 }  // namespace engine
+
+namespace engine::ui {
+class Dropdown;
+}  // namespace engine::ui
 
 namespace engine::screen {
 
@@ -66,6 +71,8 @@ struct DrawStats {
 
 class SceneRenderer {
  public:
+  static constexpr int kMaxDropdownRows = 12;
+
   SceneRenderer(SDL_Renderer* renderer, FontLibrary& fonts);
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -78,6 +85,13 @@ class SceneRenderer {
   // The topmost object drawn at `point` (target pixels), or null.
   GameObject* HitTest(const glm::vec2& point) const;
 
+  // The dropdown whose list shows from the next Draw on (the pointer opens and closes it).
+  void OpenDropdown(ui::Dropdown* dropdown);
+  void CloseDropdown() { open_dropdown_ = {}; }
+  ui::Dropdown* OpenedDropdown() const;
+  // The option row of the open list at `point` (target pixels), or -1.
+  int DropdownRowAt(const glm::vec2& point) const;
+
   const DrawStats& stats() const { return stats_; }
   const TextureCache& textures() const { return textures_; }
   // Size of the target in (logical) pixels.
@@ -89,6 +103,8 @@ class SceneRenderer {
   void DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, SDL_Color color,
                 const SDL_FRect& clip, bool opaque = false);
   void SetClip(const SDL_FRect& clip);
+  void Clear();
+  void DrawDropdownList();
 
   SDL_Renderer* renderer_;
   FontLibrary& fonts_;
@@ -98,8 +114,13 @@ class SceneRenderer {
   uint64_t frame_ = 0;
   glm::vec2 target_{0, 0};
   SDL_FRect current_clip_{0, 0, -1, -1};
+  bool needs_clear_ = false;  // the target is cleared before the first draw, unless that covers it
   std::vector<GameObject*> overlay_roots_;
   std::vector<GameObject*> camera_roots_;
+  WeakRef<Component> open_dropdown_;
+  SDL_FRect dropdown_bounds_{0, 0, -1, -1};  // where the open dropdown was drawn; w < 0: not
+  float dropdown_font_scale_ = 1;
+  std::vector<SDL_FRect> dropdown_rows_;
 };
 
 }  // namespace engine::screen

@@ -15,6 +15,7 @@
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_canvas_group.h"
+#include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
@@ -368,6 +369,46 @@ TEST_F(ScreenTest, ClickingAnInputFieldFocusesItAndClickingElsewhereEndsEditing)
   pointer.Press({5, 5}, ui::PointerButton::kLeft);
   EXPECT_FALSE(field->isFocused());
   EXPECT_EQ(ended, "mario");
+}
+
+TEST_F(ScreenTest, AClickOpensADropdownsListAndTheNextClickPicksAnOption) {
+  // 60 x 20 at the upper middle: pixels 70..130 across, 10..30 down; rows of 20 below.
+  GameObject* box = Box("Order", canvas_, {0, 30}, {60, 20});
+  auto* dropdown = box->AddComponent<ui::Dropdown>();
+  dropdown->options = {{"A"}, {"B"}, {"C"}};
+  dropdown->captionText = Box("Label", box, {0, 0}, {60, 20})->AddComponent<ui::Text>();
+  dropdown->captionText->fontSize = 12;
+  dropdown->RefreshShownValue();
+  std::vector<int> picked;
+  dropdown->onValueChanged.AddListener([&](int value) { picked.push_back(value); });
+  Draw();
+  PointerRouter pointer(target_.scenes());
+  auto click = [&](glm::vec2 at) {
+    pointer.Press(at, ui::PointerButton::kLeft);
+    pointer.Release(at, ui::PointerButton::kLeft);
+    Draw();
+  };
+
+  EXPECT_EQ(LitPixels(70, 32, 130, 90), 0);
+  click({100, 20});
+  ASSERT_EQ(target_.scenes().OpenedDropdown(), dropdown);
+  EXPECT_GT(LitPixels(70, 32, 130, 90), 60 * 20);  // three rows drawn below it
+  click({100, 80});                                // the third row
+  EXPECT_EQ(picked, std::vector<int>{2});
+  EXPECT_EQ(dropdown->captionText->text, "C");
+  EXPECT_EQ(target_.scenes().OpenedDropdown(), nullptr);
+  EXPECT_EQ(LitPixels(70, 32, 130, 90), 0);
+
+  // Open, then a click away closes the list and picks nothing.
+  click({100, 20});
+  click({10, 90});
+  EXPECT_EQ(target_.scenes().OpenedDropdown(), nullptr);
+  EXPECT_EQ(picked.size(), 1u);
+  // A dropdown hidden while open takes its list along.
+  click({100, 20});
+  box->SetActive(false);
+  Draw();
+  EXPECT_EQ(target_.scenes().OpenedDropdown(), nullptr);
 }
 
 }  // namespace

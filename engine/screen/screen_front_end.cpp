@@ -51,7 +51,12 @@ struct ScreenFrontEnd::Impl {
     fonts.reset();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (video_started) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      // The last user of SDL also releases what its video start made on the side (its desktop
+      // bus connection); sound or controllers still open keep it.
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
   }
 
   bool OpenWindow();

@@ -87,7 +87,8 @@ SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint
 }
 
 SDL_Texture* TextureCache::Text(TTF_Font* font, const std::string& text, int wrap_pixels,
-                                TextAlign align, uint64_t frame, int* width, int* height) {
+                                TextAlign align, SDL_Color color, uint64_t frame, int* width,
+                                int* height) {
   if (font == nullptr || text.empty()) return nullptr;
   const int line = std::max(1, TTF_FontLineSkip(font));
   std::string shown = CutUtf8(text, kMaxTextBytes);
@@ -98,8 +99,10 @@ SDL_Texture* TextureCache::Text(TTF_Font* font, const std::string& text, int wra
     const size_t max_bytes = std::max<size_t>(1, kMaxTextPixels / std::max<size_t>(per_byte, 1));
     if (shown.size() > max_bytes) shown = CutUtf8(shown, max_bytes);
   }
-  const std::string key = fmt::format("{}|{}|{}|{}|{}", static_cast<const void*>(font),
-                                      wrap_pixels, static_cast<int>(align), shown.size(), shown);
+  color.a = 255;
+  const std::string key = fmt::format("{}|{}|{}|{:02x}{:02x}{:02x}|{}|{}", static_cast<const void*>(font),
+                                      wrap_pixels, static_cast<int>(align), color.r, color.g,
+                                      color.b, shown.size(), shown);
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.last_used = frame;
     *width = it->second.width;
@@ -107,9 +110,13 @@ SDL_Texture* TextureCache::Text(TTF_Font* font, const std::string& text, int wra
     return it->second.texture;
   }
   TTF_SetFontWrappedAlign(font, WrapAlign(align));
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), SDL_Color{255, 255, 255, 255},
-                                                        static_cast<Uint32>(std::max(0, wrap_pixels)));
-  if (surface == nullptr) return nullptr;  // e.g. only white space
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), color,
+                                                         static_cast<Uint32>(std::max(0, wrap_pixels)));
+  if (rendered == nullptr) return nullptr;  // e.g. only white space
+  // The pictures' own format: blending then takes SDL's quick same-format path.
+  SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(rendered);
+  if (surface == nullptr) return nullptr;
   if (static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) > kMaxTextPixels) {
     SDL_FreeSurface(surface);
     Log::Warning("screen: a text too large to draw was left out");

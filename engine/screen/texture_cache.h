@@ -45,10 +45,11 @@ class TextureCache {
   // Null for an empty texture or when the upload fails. `opaque` (when given) tells whether
   // every pixel is fully opaque, so that drawing may copy instead of blending.
   SDL_Texture* Picture(const std::shared_ptr<Texture>& texture, uint64_t frame, bool* opaque = nullptr);
-  // White glyphs on transparent, to be tinted; `wrap_pixels` 0: break at line breaks only.
-  // Null for an empty text. `width` and `height` get the texture's size.
+  // Glyphs in `color` (its alpha ignored) on transparent, in the target's pixel format so that
+  // drawing is a plain blend; `wrap_pixels` 0: break at line breaks only. Null for an empty
+  // text. `width` and `height` get the texture's size.
   SDL_Texture* Text(TTF_Font* font, const std::string& text, int wrap_pixels, TextAlign align,
-                    uint64_t frame, int* width, int* height);
+                    SDL_Color color, uint64_t frame, int* width, int* height);
 
   void Sweep(uint64_t frame);
   void Clear();

@@ -1,0 +1,97 @@
+// The screen front end headless: snapshots at scene loads and on a timer, file names, and no
+// drawing at all without snapshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/media/image_codec.h"
+#include "engine/screen/screen_front_end.h"
+#include "engine/testing/file_io.h"
+#include "engine/testing/temp_dir.h"
+#include "engine/testing/test_engine.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_image.h"
+
+namespace engine::screen {
+namespace {
+
+void RedScreen(Engine& engine) {
+  GameObject* root = engine.CreateObject("Canvas");
+  root->AddComponent<RectTransform>()->sizeDelta = {1920, 1080};
+  root->AddComponent<ui::Canvas>();
+  auto* rect = engine.CreateObject("Fill", root)->AddComponent<RectTransform>();
+  rect->anchorMin = {0, 0};
+  rect->anchorMax = {1, 1};
+  rect->sizeDelta = {0, 0};
+  rect->GetGameObject()->AddComponent<ui::Image>()->color = Color{1, 0, 0, 1};
+}
+
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(dir)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ScreenFrontEndTest, HeadlessSnapshotsAtSceneLoadsAndEveryNSeconds) {
+  testing::TestEngine test_engine;
+  Engine& engine = *test_engine;
+  testing::TempDir dir;
+  engine.RegisterScene("Red Screen/1", 0, RedScreen);
+  engine.RegisterScene("Other", 1, RedScreen);
+  engine.LoadSceneNow("Red Screen/1");
+  ScreenOptions options;
+  options.headless = true;
+  options.logical_width = 320;
+  options.logical_height = 180;
+  options.snapshot_dir = dir.File("shots");
+  options.snapshot_every = 1.0;
+  ScreenFrontEnd screen(engine, options);
+  EXPECT_FALSE(screen.windowed());
+  EXPECT_EQ(screen.window_scenes(), nullptr);
+
+  engine.Advance(2.5);  // the load, then at 1 s and 2 s
+  engine.LoadScene("Other");
+  engine.RunFrames(2);
+  const std::vector<std::string> expected = {"0001-Red_Screen_1.png", "0002-Red_Screen_1.png",
+                                             "0003-Red_Screen_1.png", "0004-Other.png"};
+  EXPECT_EQ(Names(options.snapshot_dir), expected);
+
+  const std::string bytes = testing::ReadFile(options.snapshot_dir / "0004-Other.png");
+  DecodeResult shot = DecodePicture(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(shot.ok()) << shot.error;
+  EXPECT_EQ(shot.texture->width(), 320);
+  EXPECT_EQ(shot.texture->GetPixel(160, 90), (Rgba8{255, 0, 0, 255}));
+}
+
+TEST(ScreenFrontEndTest, WithoutSnapshotsHeadlessDrawsNothingAndGoneFrontEndLeavesHooksHarmless) {
+  testing::TestEngine test_engine;
+  Engine& engine = *test_engine;
+  engine.RegisterScene("Red", 0, RedScreen);
+  engine.LoadSceneNow("Red");
+  {
+    ScreenOptions options;
+    options.headless = true;
+    ScreenFrontEnd screen(engine, options);
+    EXPECT_TRUE(screen.TakeSnapshot().empty());
+    engine.RunFrames(3);
+    EXPECT_EQ(screen.SnapshotCount(), 0);
+  }
+  engine.RunFrames(3);  // its frame hooks outlive it and do nothing
+}
+
+TEST(ScreenFrontEndTest, WithoutADisplayItRunsHeadless) {
+  testing::TestEngine test_engine;
+  ScreenOptions options;
+  if (ScreenFrontEnd::DisplayAvailable()) GTEST_SKIP() << "a display is there";
+  ScreenFrontEnd screen(*test_engine, options);
+  EXPECT_FALSE(screen.windowed());
+}
+
+}  // namespace
+}  // namespace engine::screen
