@@ -27,6 +27,8 @@
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
+#include "relays/JoyUIBoxstickInput.h"
+#include "engine/ui/ui_text.h"
 #include "sim/simulator.h"
 
 namespace app {
@@ -76,6 +78,7 @@ class Narrator : public engine::Component {
       scene_ = scene;
       Say(fmt::format("scene \"{}\"", scene));
     }
+    if (auto* menu = engine.FindComponent<kiosk::JoyUIBoxstickInput>()) WorkMenu(*menu);
     auto* network = engine.FindComponent<kiosk::GameNetwork>();
     const size_t categories = kiosk::GameNetwork::myCustomGameTypeList.size();
     if (categories != categories_ && network != nullptr) {
@@ -88,7 +91,9 @@ class Narrator : public engine::Component {
       Say(fmt::format("status line: {}", status_));
     }
     // The player pays once the poll runs; the scripted player works the controls (demo_input).
-    if (polls_ > 0 && !paid_) {
+    // On a set-top box the player pays once the kiosk screens are open, not at the menu.
+    if (scene != "launcher" && scene != "welcome") kiosk_screens_ = true;
+    if (polls_ > 0 && !paid_ && kiosk_screens_) {
       paid_ = true;
       simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
       Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
@@ -120,9 +125,46 @@ class Narrator : public engine::Component {
       if (!preview_.empty()) Say(fmt::format("carousel: preview starts: {}", preview_));
     }
   }
+  // The set-top box: the operator waits out the first-run tip, starts an application with the
+  // remote, then opens the kiosk screens from entry 0.
+  void WorkMenu(kiosk::JoyUIBoxstickInput& menu) {
+    const auto& table = kiosk::JoyUIBoxstickInput::UIMenu;
+    if (table.size() != menu_entries_) {
+      menu_entries_ = table.size();
+      std::string names;
+      for (const auto& [code, entry] : table) names += fmt::format(" {}={}", code, entry.packageName);
+      Say(fmt::format("launcher menu table: {} entries:{}", table.size(), names));
+    }
+    const bool tip = !menu.tips.empty() && menu.tips[0]->active_self();
+    if (tip && menu.tip0Text != nullptr && menu.tip0Text->text != tip_text_) {
+      tip_text_ = menu.tip0Text->text;
+      Say("first-run tip counting down: " + tip_text_);
+    }
+    if (menu.GetIstips() || table.empty()) return;
+    const double now = GetEngine().time().time;
+    if (menu_step_ == 0) {
+      menu_step_ = 1;
+      menu_step_at_ = now;
+      Say("the operator presses DOWN twice and OK on the remote");
+      menu.OnClickDp();
+      menu.OnClickDp();
+      menu.OnClickOpenApp();
+    } else if (menu_step_ == 1 && now - menu_step_at_ > 5) {
+      menu_step_ = 2;
+      Say("the operator goes back to entry 0 and presses OK: the kiosk screens open in 3 s");
+      menu.OnClickUp();
+      menu.OnClickUp();
+      menu.OnClickOpenApp();
+    }
+  }
   void Say(const std::string& text) {
     EndProgressLine();
     SayAt(GetEngine(), text);
+  }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
   // Media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
   // a file) a line every five seconds at most.
@@ -147,11 +189,6 @@ class Narrator : public engine::Component {
     std::cout << "\n";
   }
 
- public:
-  static void SayAt(engine::Engine& engine, const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
-  }
-
  private:
   sim::Simulator* simulator_;
   int session_seconds_;
@@ -167,6 +204,11 @@ class Narrator : public engine::Component {
   int selected_ = -1;
   std::string preview_;
   int audio_listener_ = 0;
+  bool kiosk_screens_ = false;
+  size_t menu_entries_ = 0;
+  std::string tip_text_;
+  int menu_step_ = 0;
+  double menu_step_at_ = 0;
   const bool terminal_ = isatty(fileno(stdout)) != 0;
   bool progress_open_ = false;
   double progress_said_at_ = -100;
@@ -237,6 +279,9 @@ int RunDemo(const DemoOptions& options) {
   if (options.scene == scenes::kDemoScene) return RunListDemo(options);
   sim::Simulator simulator;
   simulator.GenerateCatalogue({.games = options.games});
+  const DesktopHostOptions host_options{.game_seconds = 5.0};
+  // Entry 0 of the launcher menu names this application, as the desktop host reports it.
+  simulator.State().SetLauncherPackage(host_options.package_name);
   if (!simulator.Start()) {
     std::cerr << "demo: the simulator could not bind a loopback port\n";
     return 1;
@@ -248,7 +293,9 @@ int RunDemo(const DemoOptions& options) {
                            data.string());
   // The terminal tells the story; every line the kiosk logs goes to a file.
   const std::filesystem::path log_path =
-      std::filesystem::temp_directory_path() / fmt::format("kiosk-demo-{}.log", simulator.Port());
+      !options.log_file.empty()
+          ? options.log_file
+          : std::filesystem::temp_directory_path() / fmt::format("kiosk-demo-{}.log", simulator.Port());
   if (engine::Log::OpenFile(log_path)) {
     engine::Log::SetConsole(engine::LogConsole::kOff);
     std::cout << fmt::format("demo: the kiosk's own log goes to {}\n", log_path.string());
@@ -271,7 +318,7 @@ int RunDemo(const DemoOptions& options) {
   engine_options.virtual_time = false;
   engine_options.services = engine::MakePlatformServices;
   engine_options.data_folder = data;
-  auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.game_seconds = 5.0});
+  auto host = std::make_shared<DesktopHost>(host_options);
   {
     // The kiosk's sounds and the videos' sound tracks, where there is an audio device.
     engine::AudioOutput audio;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "app/screen_flags.h"
@@ -18,6 +19,7 @@ struct DemoOptions {
   std::string scene;
   volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early
   ScreenFlags screen;
+  std::filesystem::path log_file;  // the kiosk's own log; empty: one in the temporary folder
 };
 
 int RunDemo(const DemoOptions& options);

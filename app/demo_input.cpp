@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/input/input_device.h"
 #include "engine/input/input_system.h"
 

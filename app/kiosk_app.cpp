@@ -23,6 +23,7 @@
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
 namespace app {
@@ -31,6 +32,7 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::serverUrl = WithTrailingSlash(config.backend);
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
+  kiosk::LocalWebServer::configuredPort = config.local_port;
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
@@ -72,6 +74,13 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   config.log_file = log;
   if (j.contains("for") && j["for"].is_number()) config.for_seconds = j["for"].get<double>();
   if (j.contains("offline") && j["offline"].is_boolean()) config.offline = j["offline"].get<bool>();
+  if (j.contains("localPort") && j["localPort"].is_number_integer()) {
+    const auto port = j["localPort"].get<int64_t>();
+    if (port < 0 || port > 65535) {
+      throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
+    }
+    config.local_port = static_cast<int>(port);
+  }
   return config;
 }
 
@@ -164,6 +173,8 @@ int KioskMain(int argc, char** argv) {
                   "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
       ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
+  run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
+      ->check(CLI::Range(0, 65535));
   run->add_option("--config", config_file, "JSON file with the same settings");
   AddScreenFlags(*run, flags.screen);
 
@@ -176,6 +187,7 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
       ->check(CLI::IsMember({"demo"}));
+  demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
   AddScreenFlags(*demo, demo_options.screen);
 
   try {
@@ -212,6 +224,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
   if (run->count("--input")) config.input_mode = flags.input_mode;
+  if (run->count("--local-port")) config.local_port = flags.local_port;
   config.screen = flags.screen;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);

@@ -33,6 +33,7 @@ struct KioskConfig {
   // "Keyboard" or "Joystick": stored as the input mode (setting "Input") before the first
   // scene; empty keeps the stored mode.
   std::string input_mode;
+  int local_port = 51202;  // loopback device-id server; 0 picks a free port
   ScreenFlags screen;  // command line only
 };
 
@@ -43,7 +44,7 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config);
 std::string WithTrailingSlash(std::string url);
 
 // Reads a JSON configuration file with the keys "backend", "content", "payment", "data",
-// "profile", "for", "offline", "log". Throws std::runtime_error with a readable message.
+// "profile", "for", "offline", "log", "localPort". Throws std::runtime_error with a readable message.
 KioskConfig LoadConfigFile(const std::filesystem::path& path);
 
 int KioskMain(int argc, char** argv);

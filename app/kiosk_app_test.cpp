@@ -7,6 +7,7 @@
 #include "engine/testing/temp_dir.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 
 namespace app {
 namespace {
@@ -40,6 +41,27 @@ TEST(KioskCommandLine, FlagsWinOverTheConfigFile) {
   EXPECT_EQ(kiosk::GameNetwork::quorinServerUrl, "https://file-content.example/");
   EXPECT_EQ(kiosk::paymentServerUrl, "https://pay.example/");
   EXPECT_TRUE(std::filesystem::exists(dir.File("data") / "engine"));
+  EXPECT_EQ(kiosk::LocalWebServer::configuredPort, 51202);
+  kiosk::GameNetwork::ResetSharedStateForTesting();
+}
+
+TEST(KioskCommandLine, TheLoopbackPortComesFromTheFileOrTheFlag) {
+  engine::testing::TempDir dir;
+  std::ofstream(dir.File("kiosk.json")) << R"({"localPort": 51333})";
+  EXPECT_EQ(LoadConfigFile(dir.File("kiosk.json")).local_port, 51333);
+  std::ofstream(dir.File("bad.json")) << R"({"localPort": 70000})";
+  EXPECT_THROW(LoadConfigFile(dir.File("bad.json")), std::runtime_error);
+  EXPECT_EQ(KioskConfig{}.local_port, 51202);
+
+  const std::string data = dir.File("data").string();
+  const std::string config = dir.File("kiosk.json").string();
+  const char* argv[] = {"kiosk", "run", "--config", config.c_str(), "--backend", "http://127.0.0.1:9",
+                        "--content", "http://127.0.0.1:9", "--data", data.c_str(), "--for", "0.1",
+                        "--local-port", "0"};
+  kiosk::GameNetwork::ResetSharedStateForTesting();
+  ASSERT_EQ(KioskMain(static_cast<int>(std::size(argv)), const_cast<char**>(argv)), 0);
+  EXPECT_EQ(kiosk::LocalWebServer::configuredPort, 0);  // the flag won
+  kiosk::LocalWebServer::configuredPort = kiosk::LocalWebServer::kDefaultPort;
   kiosk::GameNetwork::ResetSharedStateForTesting();
 }
 

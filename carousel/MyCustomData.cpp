@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "carousel/Vantrelle_Scroll.h"
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "kiosk/GameNetwork.h"
@@ -9,7 +10,10 @@
 namespace kiosk {
 
 void MyCustomData::OnCreate() {
-  if (auto* network = GetEngine().FindComponent<GameNetwork>()) {
+  Vantrelle_Scroll* carousel = Vantrelle_Scroll::instance.Get();
+  GameNetwork* network = carousel != nullptr && carousel->Building() ? carousel->BuildSessionObject()
+                                                                    : GetEngine().FindComponent<GameNetwork>();
+  if (network != nullptr) {
     gameNetwork = network->GetWeakRef<GameNetwork>();
   }
 }

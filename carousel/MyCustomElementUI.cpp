@@ -34,7 +34,14 @@ void MyCustomElementUI::OnEnable() { RefreshVisibility(); }
 void MyCustomElementUI::OnDisable() { RefreshVisibility(); }
 
 void MyCustomElementUI::RefreshVisibility() {
-  if (auto* visibility = GetComponent<ShowUIWhenIsVisible>()) visibility->UpdateNow();
+  auto* visibility = GetComponent<ShowUIWhenIsVisible>();
+  if (visibility == nullptr) return;
+  Vantrelle_Scroll* carousel = Vantrelle_Scroll::instance.Get();
+  if (carousel != nullptr && carousel->Building()) {
+    visibility->UpdateNow(carousel->BuildCamera());
+  } else {
+    visibility->UpdateNow();
+  }
 }
 
 void MyCustomElementUI::OnDestroyed() {

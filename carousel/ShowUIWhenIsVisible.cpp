@@ -9,10 +9,11 @@
 
 namespace kiosk {
 
-void ShowUIWhenIsVisible::UpdateNow() {
+void ShowUIWhenIsVisible::UpdateNow() { UpdateNow(engine::Camera::Main(GetEngine())); }
+
+void ShowUIWhenIsVisible::UpdateNow(const engine::Camera* camera) {
   if (content == nullptr) return;
-  content->SetActive(
-      RendererExtensions::IsVisibleFrom(rectTransform, engine::Camera::Main(GetEngine())));
+  content->SetActive(RendererExtensions::IsVisibleFrom(rectTransform, camera));
 }
 
 std::string ShowUIWhenIsVisible::DescribeFields() const {

@@ -23,6 +23,7 @@
 #include "engine/core/log.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
+#include "engine/ui/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_image.h"
@@ -231,7 +232,13 @@ engine::Routine Vantrelle_Scroll::Restart() {
   if (list == GameNetwork::myCustomGameTypeList.end() || list->second == nullptr) co_return;
   // A copy: a catalogue published while the tiles are made must not move under us.
   const std::shared_ptr<GameList> games = list->second;
+  building_ = true;
+  build_camera_ = engine::Camera::Main(GetEngine());
+  build_network_ = GetEngine().FindComponent<GameNetwork>();
   for (const GameTypeList& game : *games) StartRoutine(AddItem(game));
+  building_ = false;
+  build_camera_ = nullptr;
+  build_network_ = nullptr;
   Initiate();
   UpdateAll();
 }
@@ -283,7 +290,7 @@ MyCustomElementUI* Vantrelle_Scroll::ShowLocalImage(engine::GameObject* newButto
     }
     if (picture != nullptr) {
       if (tile->image != nullptr) tile->image->sprite = picture;
-    } else if (auto* network = GetEngine().FindComponent<GameNetwork>()) {
+    } else if (auto* network = building_ ? build_network_ : GetEngine().FindComponent<GameNetwork>()) {
       network->LoadRemoteImage(smallpicUrl);
     }
   } catch (const std::exception& e) {
@@ -377,13 +384,21 @@ std::vector<engine::GameObject*> Vantrelle_Scroll::CalculateActiveButtons() {
 
 void Vantrelle_Scroll::ShowVisibleActiveButtons() {
   ++visibility_refreshes_;
+  // One camera lookup for the whole strip: finding it walks every component of the scene.
+  const engine::Camera* camera = engine::Camera::Main(GetEngine());
   for (engine::GameObject* object : activeButtons) {
-    if (auto* visibility = object->GetComponent<ShowUIWhenIsVisible>()) visibility->UpdateNow();
+    if (auto* visibility = object->GetComponent<ShowUIWhenIsVisible>()) visibility->UpdateNow(camera);
   }
 }
 
 void Vantrelle_Scroll::ClearButtons() {
-  for (engine::GameObject* object : buttons) GetEngine().Destroy(object);
+  for (engine::GameObject* object : buttons) {
+    // The start tile goes with the strip: no pointer to it may outlive it.
+    if (selectedElementAtStart != nullptr && selectedElementAtStart->GetGameObject() == object) {
+      selectedElementAtStart = nullptr;
+    }
+    GetEngine().Destroy(object);
+  }
   buttons.clear();
   activeButtons.clear();
   // The tiles go at the end of the frame; nothing may reach them through this list meanwhile.

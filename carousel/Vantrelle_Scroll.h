@@ -42,6 +42,7 @@ namespace engine {
 class Animation;
 class AudioClip;
 class AudioSource;
+class Camera;
 class GameObject;
 class RectTransform;
 namespace ui {
@@ -55,6 +56,7 @@ class Text;
 namespace kiosk {
 
 class FadeCanvas;
+class GameNetwork;
 class MyCustomElementUI;
 class Vantrelle_Group;
 struct GameTypeList;
@@ -161,6 +163,11 @@ class Vantrelle_Scroll : public engine::Component {
   engine::GameObject* LeftEndButton() const { return leftButton.Get(); }
   engine::GameObject* RightEndButton() const { return rightButton.Get(); }
   Vantrelle_Group* ActualDisplayingGroup() const;
+  // While the tiles of a build are made: the main camera and the session object, found once
+  // for all of them (each lookup walks every component of the scene).
+  bool Building() const { return building_; }
+  const engine::Camera* BuildCamera() const { return build_camera_; }
+  GameNetwork* BuildSessionObject() const { return build_network_; }
   // How often the visible tiles were refreshed.
   int VisibilityRefreshCount() const { return visibility_refreshes_; }
 
@@ -197,6 +204,9 @@ class Vantrelle_Scroll : public engine::Component {
   bool updateVisibleObjects = false;
   bool caret_listener_added_ = false;
   int visibility_refreshes_ = 0;
+  bool building_ = false;
+  const engine::Camera* build_camera_ = nullptr;
+  GameNetwork* build_network_ = nullptr;
 };
 
 }  // namespace kiosk

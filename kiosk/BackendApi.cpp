@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <initializer_list>
+#include <stdexcept>
 #include <climits>
 #include <memory>
 #include <new>
@@ -12,16 +14,70 @@
 namespace kiosk::backend_api {
 namespace {
 
-constexpr RequestOptions kShort{std::chrono::seconds(4), false};
-constexpr RequestOptions kNormal{std::chrono::seconds(5), true};
+// Answer bounds fitted to what each kind carries: a poll answer or a notice reply is a few
+// hundred bytes, a playlist or a launcher menu a few hundred entries, and a catalogue of 20,000
+// games well under 32 MiB.
+constexpr size_t kSmallAnswer = size_t{64} << 10;
+constexpr size_t kListAnswer = size_t{1} << 20;
+constexpr size_t kCatalogueAnswer = size_t{32} << 20;
 
-std::string Join(std::string_view serverUrl, std::string_view pathAndFirstKey) {
-  std::string url(serverUrl);
-  url.append(pathAndFirstKey);
-  return url;
+constexpr std::chrono::milliseconds kShortTime = std::chrono::seconds(4);
+constexpr std::chrono::milliseconds kNormalTime = std::chrono::seconds(5);
+
+// The wire form of every request: the path with its first key, the further keys in order (each
+// followed by one value), a fixed tail, and the options.
+struct RequestForm {
+  BackendRequest kind;
+  std::string_view pathAndFirstKey;
+  std::array<std::string_view, 4> furtherKeys;
+  std::string_view tail;
+  RequestOptions options;
+};
+
+constexpr RequestForm kForms[] = {
+    {BackendRequest::GameInfo, "api-business/wx/gameinfo?device=", {}, "", {kNormalTime, true, kCatalogueAnswer}},
+    {BackendRequest::GameUserInfo, "api-business/wx/gameuserinfo?device=", {}, "", {kShortTime, false, kSmallAnswer}},
+    {BackendRequest::SendTemplate, "api-business/wx/sendTemplate?appid=", {"&device=", "&name=", "&time=", "&type="}, "",
+     {kNormalTime, true, kSmallAnswer}},
+    {BackendRequest::SetKill, "api-business/wx/setkill?device=", {}, "&isKill=false", {kShortTime, false, kSmallAnswer}},
+    {BackendRequest::UpdateGameInfoHandle, "api-business/wx/updategameinfohandle?deviceid=", {"&name=", "&openid="}, "",
+     {kShortTime, false, kSmallAnswer}},
+    {BackendRequest::QueryPaidui, "api-business/wx/Querypaidui?device=", {}, "", {kNormalTime, true, kSmallAnswer}},
+    {BackendRequest::UpdateDeviceInfo, "api-business/wx/updatedeviceinfo?id=", {"&area=", "&meno="}, "",
+     {kNormalTime, true, kSmallAnswer}},
+    {BackendRequest::ReRegister, "api-business/wx/updatedeviceinfo?id=-2&area=-2&meno=", {}, "",
+     {kNormalTime, true, kSmallAnswer}},
+    {BackendRequest::Cancellation, "api-business/wx/cancellation?device=", {"&openid="}, "", {kNormalTime, true, kSmallAnswer}},
+    {BackendRequest::QueryVideo, "api-business/wx/queryvideo?deviceid=", {}, "", {kNormalTime, true, kListAnswer}},
+    {BackendRequest::QueryUIGameinfo, "api-business/wx/QueryUIGameinfo?Businessid=", {}, "", {kShortTime, false, kListAnswer}},
+};
+
+const RequestForm& FormOf(BackendRequest kind) {
+  for (const RequestForm& form : kForms) {
+    if (form.kind == kind) return form;
+  }
+  throw std::logic_error("backend request without a wire form");
 }
 
-void AppendValue(std::string& url, std::string_view value) { url.append(PercentEncode(value)); }
+// serverUrl, the path and first key, then each value percent-encoded after its key, then the tail.
+std::string BuildUrl(BackendRequest kind, std::string_view serverUrl, std::initializer_list<std::string_view> values) {
+  const RequestForm& form = FormOf(kind);
+  std::string url(serverUrl);
+  url.append(form.pathAndFirstKey);
+  size_t index = 0;
+  for (std::string_view value : values) {
+    if (index > 0) {
+      if (index > form.furtherKeys.size() || form.furtherKeys[index - 1].empty()) {
+        throw std::logic_error("backend request given more values than keys");
+      }
+      url.append(form.furtherKeys[index - 1]);
+    }
+    url.append(PercentEncode(value));
+    ++index;
+  }
+  url.append(form.tail);
+  return url;
+}
 
 using text::IsAsciiAlpha;
 using text::IsAsciiDigit;
@@ -91,24 +147,7 @@ bool ValidAuthority(std::string_view authority, bool needHost) {
 
 }  // namespace
 
-const RequestOptions& OptionsFor(BackendRequest request) {
-  switch (request) {
-    case BackendRequest::GameUserInfo:
-    case BackendRequest::SetKill:
-    case BackendRequest::UpdateGameInfoHandle:
-    case BackendRequest::QueryUIGameinfo:
-      return kShort;
-    case BackendRequest::GameInfo:
-    case BackendRequest::SendTemplate:
-    case BackendRequest::QueryPaidui:
-    case BackendRequest::UpdateDeviceInfo:
-    case BackendRequest::ReRegister:
-    case BackendRequest::Cancellation:
-    case BackendRequest::QueryVideo:
-      break;
-  }
-  return kNormal;
-}
+const RequestOptions& OptionsFor(BackendRequest request) { return FormOf(request).options; }
 
 std::string PercentEncode(std::string_view value) {
   // curl_easy_escape reads a length of 0 as "use strlen", so empty stays here.
@@ -122,91 +161,51 @@ std::string PercentEncode(std::string_view value) {
 }
 
 std::string GameInfoUrl(std::string_view serverUrl, std::string_view device) {
-  std::string url = Join(serverUrl, "api-business/wx/gameinfo?device=");
-  AppendValue(url, device);
-  return url;
+  return BuildUrl(BackendRequest::GameInfo, serverUrl, {device});
 }
 
 std::string GameUserInfoUrl(std::string_view serverUrl, std::string_view device) {
-  std::string url = Join(serverUrl, "api-business/wx/gameuserinfo?device=");
-  AppendValue(url, device);
-  return url;
+  return BuildUrl(BackendRequest::GameUserInfo, serverUrl, {device});
 }
 
 std::string SendTemplateUrl(std::string_view serverUrl, std::string_view openid, std::string_view device,
                             std::string_view name, std::string_view time, int type) {
-  std::string url = Join(serverUrl, "api-business/wx/sendTemplate?appid=");
-  AppendValue(url, openid);
-  url.append("&device=");
-  AppendValue(url, device);
-  url.append("&name=");
-  AppendValue(url, name);
-  url.append("&time=");
-  AppendValue(url, time);
-  url.append("&type=");
-  AppendValue(url, std::to_string(type));
-  return url;
+  const std::string type_text = std::to_string(type);
+  return BuildUrl(BackendRequest::SendTemplate, serverUrl, {openid, device, name, time, type_text});
 }
 
 std::string SetKillUrl(std::string_view serverUrl, std::string_view device) {
-  std::string url = Join(serverUrl, "api-business/wx/setkill?device=");
-  AppendValue(url, device);
-  url.append("&isKill=false");
-  return url;
+  return BuildUrl(BackendRequest::SetKill, serverUrl, {device});
 }
 
 std::string UpdateGameInfoHandleUrl(std::string_view serverUrl, std::string_view deviceid, std::string_view name,
                                     std::string_view openid) {
-  std::string url = Join(serverUrl, "api-business/wx/updategameinfohandle?deviceid=");
-  AppendValue(url, deviceid);
-  url.append("&name=");
-  AppendValue(url, name);
-  url.append("&openid=");
-  AppendValue(url, openid);
-  return url;
+  return BuildUrl(BackendRequest::UpdateGameInfoHandle, serverUrl, {deviceid, name, openid});
 }
 
 std::string QueryPaiduiUrl(std::string_view serverUrl, std::string_view device) {
-  std::string url = Join(serverUrl, "api-business/wx/Querypaidui?device=");
-  AppendValue(url, device);
-  return url;
+  return BuildUrl(BackendRequest::QueryPaidui, serverUrl, {device});
 }
 
 std::string UpdateDeviceInfoUrl(std::string_view serverUrl, int businessid, std::string_view meno) {
-  std::string id = std::to_string(businessid);
-  std::string url = Join(serverUrl, "api-business/wx/updatedeviceinfo?id=");
-  AppendValue(url, id);
-  url.append("&area=");
-  AppendValue(url, id);
-  url.append("&meno=");
-  AppendValue(url, meno);
-  return url;
+  const std::string id = std::to_string(businessid);
+  return BuildUrl(BackendRequest::UpdateDeviceInfo, serverUrl, {id, id, meno});
 }
 
 std::string ReRegisterUrl(std::string_view serverUrl, std::string_view meno) {
-  std::string url = Join(serverUrl, "api-business/wx/updatedeviceinfo?id=-2&area=-2&meno=");
-  AppendValue(url, meno);
-  return url;
+  return BuildUrl(BackendRequest::ReRegister, serverUrl, {meno});
 }
 
 std::string CancellationUrl(std::string_view serverUrl, std::string_view device, std::string_view openid) {
-  std::string url = Join(serverUrl, "api-business/wx/cancellation?device=");
-  AppendValue(url, device);
-  url.append("&openid=");
-  AppendValue(url, openid);
-  return url;
+  return BuildUrl(BackendRequest::Cancellation, serverUrl, {device, openid});
 }
 
 std::string QueryVideoUrl(std::string_view serverUrl, std::string_view deviceid) {
-  std::string url = Join(serverUrl, "api-business/wx/queryvideo?deviceid=");
-  AppendValue(url, deviceid);
-  return url;
+  return BuildUrl(BackendRequest::QueryVideo, serverUrl, {deviceid});
 }
 
 std::string QueryUIGameinfoUrl(std::string_view serverUrl, int businessid) {
-  std::string url = Join(serverUrl, "api-business/wx/QueryUIGameinfo?Businessid=");
-  AppendValue(url, std::to_string(businessid));
-  return url;
+  return BuildUrl(BackendRequest::QueryUIGameinfo, serverUrl, {std::to_string(businessid)});
 }
 
 bool IsWellFormedAbsoluteUri(std::string_view text) {

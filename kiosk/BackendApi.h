@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,10 +49,13 @@ enum class BackendRequest {
 struct RequestOptions {
   std::chrono::milliseconds timeout;  // for the answer once connected
   bool useCache;                      // the HTTP client's own response cache
+  size_t maxBodyBytes;                // a longer answer counts as not finished
 };
 
 // 4 s without cache for the poll, the stop acknowledgement, the launch report
-// and the launcher menu; 5 s with cache for the rest.
+// and the launcher menu; 5 s with cache for the rest. Answers are bounded by
+// what each kind carries: 32 MiB for the catalogue, 1 MiB for the playlist and
+// the launcher menu, 64 KiB for the rest.
 const RequestOptions& OptionsFor(BackendRequest request);
 
 // UTF-8 percent-encoding: letters, digits, "-", "_", "." and "~" unchanged,

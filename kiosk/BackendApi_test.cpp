@@ -75,6 +75,18 @@ TEST(BackendApiTest, TimeoutsAndCache) {
   }
 }
 
+TEST(BackendApiTest, AnswerBoundsFitWhatEachKindCarries) {
+  EXPECT_EQ(OptionsFor(BackendRequest::GameInfo).maxBodyBytes, size_t{32} << 20);
+  EXPECT_EQ(OptionsFor(BackendRequest::QueryVideo).maxBodyBytes, size_t{1} << 20);
+  EXPECT_EQ(OptionsFor(BackendRequest::QueryUIGameinfo).maxBodyBytes, size_t{1} << 20);
+  for (BackendRequest small : {BackendRequest::GameUserInfo, BackendRequest::SendTemplate, BackendRequest::SetKill,
+                               BackendRequest::UpdateGameInfoHandle, BackendRequest::QueryPaidui,
+                               BackendRequest::UpdateDeviceInfo, BackendRequest::ReRegister,
+                               BackendRequest::Cancellation}) {
+    EXPECT_EQ(OptionsFor(small).maxBodyBytes, size_t{64} << 10);
+  }
+}
+
 TEST(BackendApiTest, WellFormedAbsoluteUri) {
   for (const char* good : {"https://h/", "http://h:8080/p?q=1#f", "https://u:p@h.x/a%20b", "http://[::1]:80/",
                            "mailto:a@b.c", "file:///tmp/x", "HTTPS://H.X"}) {

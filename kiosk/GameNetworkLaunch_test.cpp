@@ -44,7 +44,7 @@ TEST_F(LaunchTest, InGameTheGameStartsWithItsElevenArgumentsAndIsReported) {
   EXPECT_EQ(report.url, std::string(testing::kTestServer) +
                             "api-business/wx/updategameinfohandle?deviceid=" + id +
                             "&name=racer&openid=%20%20");
-  EXPECT_EQ(report.timeout_ms, 4000);
+  EXPECT_EQ(report.answer_timeout_ms, 4000);
   EXPECT_FALSE(report.use_cache);
   engine().RunFrames(1);
   EXPECT_EQ(engine().FindObject("Background"), nullptr);

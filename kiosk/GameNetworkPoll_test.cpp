@@ -38,9 +38,39 @@ TEST_F(PollTest, OneRequestASecondWithTheWireFormAndNoWaitingForAnswers) {
                                       "api-business/wx/gameuserinfo?device=" +
                                       GameNetwork::GetMacAddress());
   EXPECT_EQ(polls[0].request.method, engine::HttpMethod::kPost);
-  EXPECT_EQ(polls[0].request.timeout_ms, 4000);
+  EXPECT_EQ(polls[0].request.answer_timeout_ms, 4000);
   EXPECT_FALSE(polls[0].request.use_cache);
   EXPECT_NEAR(polls[4].sent_at - polls[0].sent_at, 4.0, 0.05);
+}
+
+// The 4 s count the answer once the connection stands; a slow connection does not eat them.
+TEST_F(PollTest, TheAnswerTimeCountsFromTheConnection) {
+  struct Case {
+    double connecting;
+    double answered;
+    bool counts;
+  } cases[] = {{3.0, 6.5, true}, {0.5, 4.4, true}, {0.5, 4.6, false}, {0.0, 4.1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    GoToScene("Main");
+    network->StopAllRoutines();
+    JoystickInput::isShowHelp = false;
+    poll_answer = FakeResponse::Ok("{\"code\":1}").ConnectingFor(c.connecting).After(c.answered);
+    StartPolling();
+    network->StopAllRoutines();  // one poll only; its answer still comes
+    engine().Advance(8);
+    EXPECT_EQ(JoystickInput::isShowHelp, c.counts);
+  }
+}
+
+// Answers longer than what their kind carries count as not finished: no crash, no stall.
+TEST_F(PollTest, OversizedAnswersAreIgnored) {
+  engine::testing::LogCapture log;
+  AnswerPolls("{\"code\":0,\"result\":{\"nickname\":\"" + std::string(100 << 10, 'x') + "\"}}");
+  StartPolling();
+  engine().Advance(3);
+  EXPECT_EQ(engine().ActiveSceneName(), "Main");
+  EXPECT_TRUE(GameNetwork::nickname.empty());
 }
 
 TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
@@ -214,7 +244,7 @@ TEST_F(PollTest, RemoteStopIsAcknowledgedCancelledAndRestarts) {
     EXPECT_EQ(acks[0].request.url, std::string(testing::kTestServer) +
                                        "api-business/wx/setkill?device=" +
                                        GameNetwork::GetMacAddress() + "&isKill=false");
-    EXPECT_EQ(acks[0].request.timeout_ms, 4000);
+    EXPECT_EQ(acks[0].request.answer_timeout_ms, 4000);
     EXPECT_GE(Sent("api-business/wx/cancellation").size(), 1u);
     EXPECT_GT(host->CallsOf("restartApplication").size(), restarts);
   }

@@ -156,7 +156,7 @@ TEST_F(GameNetworkTest, CatalogueIsRequestedHalfASecondAfterTheFirstFrameOnTheWi
   EXPECT_EQ(request.method, engine::HttpMethod::kPost);
   EXPECT_EQ(request.url, CatalogueUrl());
   EXPECT_TRUE(request.body.empty());
-  EXPECT_EQ(request.timeout_ms, 5000);
+  EXPECT_EQ(request.answer_timeout_ms, 5000);
   EXPECT_TRUE(request.use_cache);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "serverUrl = " + CatalogueUrl()));
   engine().Advance(30);
@@ -301,6 +301,7 @@ TEST_F(GameNetworkTest, MalformedCatalogueAnswersAreFailuresNotCrashes) {
       "[{\"videopath\":" + deep + "}]",              // ... in the first element's keys
       huge,                                       // a huge array of empty objects
       "\xff\xfe[{\"id\":\"\xc3\x28\"}]",          // not UTF-8
+      "[{\"name\":\"" + std::string(33 << 20, 'x') + "\"}]",  // over the 32 MiB bound
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     net().RespondOnce(CatalogueUrl(), FakeResponse::Ok(cases[i]));

@@ -7,8 +7,10 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/video_player.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VideoDownloadManager.h"
 
@@ -16,10 +18,12 @@ namespace kiosk {
 
 namespace {
 
-// Removes a cached copy so that the next request for its URL downloads it again.
+// Removes a cached copy so that the next request for its URL downloads it again (on a worker:
+// a video can be large).
 void DeleteCachedFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
+  if (engine::Engine* engine = engine::Engine::Current()) {
+    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+  }
 }
 
 }  // namespace

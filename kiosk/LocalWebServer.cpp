@@ -3,6 +3,8 @@
 #define ASIO_STANDALONE 1
 #include <asio.hpp>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -26,6 +28,10 @@ struct LocalWebServer::Listener {
   std::thread thread;
   std::atomic<bool> listening{false};
   int idle_timeout_ms = 10000;
+  // Connections open now, and whether accepting waits for one of them to close (listener
+  // thread only).
+  size_t open_connections = 0;
+  bool accept_paused = false;
 };
 
 // One accepted connection: the request as read so far, and where it came from.
@@ -38,6 +44,27 @@ struct LocalWebServer::Connection : std::enable_shared_from_this<Connection> {
   std::string buffer;
   std::string remote_address;
   int idle_timeout_ms;
+  // Called once when the connection closes (it frees its place among the open ones).
+  std::function<void()> on_closed;
+  bool closed = false;
+  // A body is read into this and dropped: no request body is kept.
+  std::array<char, 16 * 1024> scratch{};
+
+  void DiscardBody(size_t left, std::function<void()> done) {
+    if (left == 0) {
+      done();
+      return;
+    }
+    socket.async_read_some(asio::buffer(scratch.data(), std::min(left, scratch.size())),
+                           [self = shared_from_this(), left, done = std::move(done)](
+                               const asio::error_code& ec, size_t n) mutable {
+                             if (ec) {
+                               self->Close();
+                               return;
+                             }
+                             self->DiscardBody(left - n, std::move(done));
+                           });
+  }
 
   void ArmIdleTimer() {
     idle_timer.expires_after(std::chrono::milliseconds(idle_timeout_ms));
@@ -51,6 +78,10 @@ struct LocalWebServer::Connection : std::enable_shared_from_this<Connection> {
     idle_timer.cancel();
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
+    if (!closed) {
+      closed = true;
+      if (on_closed) std::exchange(on_closed, nullptr)();
+    }
   }
 
   void Write(std::shared_ptr<const std::string> bytes) {
@@ -138,6 +169,12 @@ void LocalWebServer::OnFirstFrame() {
 
 void LocalWebServer::BeginListening() {
   Listener* listener = _httpListener.get();
+  if (listener->open_connections >= kMaxConnections) {
+    // The rest wait in the system's backlog (or are refused by it) until one closes, so the
+    // kiosk's own descriptors never run out.
+    listener->accept_paused = true;
+    return;
+  }
   auto context = std::make_shared<Connection>(listener->io, listener->idle_timeout_ms);
   listener->acceptor.async_accept(context->socket, [this, context](const asio::error_code& ec) {
     if (ec) {
@@ -153,6 +190,15 @@ void LocalWebServer::BeginListening() {
       }
       return;
     }
+    Listener* server = _httpListener.get();
+    ++server->open_connections;
+    context->on_closed = [this, server] {
+      --server->open_connections;
+      if (server->accept_paused && server->listening) {
+        server->accept_paused = false;
+        BeginListening();
+      }
+    };
     HandleRequest(context);
     if (_httpListener->listening) BeginListening();
   });
@@ -179,9 +225,11 @@ void LocalWebServer::HandleRequest(std::shared_ptr<Connection> context) {
           }
           const size_t have = context->buffer.size() - head_size;
           const size_t want = static_cast<size_t>(body);
+          // Nothing of the request is looked at: the head and what came of the body go now.
+          context->buffer.clear();
+          context->buffer.shrink_to_fit();
           auto hand_over = [this, context] {
             context->idle_timer.cancel();
-            context->buffer.clear();
             EnqueueMainThreadAction([this, context] { ProcessRequest(context); });
           };
           if (have >= want) {
@@ -189,16 +237,7 @@ void LocalWebServer::HandleRequest(std::shared_ptr<Connection> context) {
             return;
           }
           context->ArmIdleTimer();
-          asio::async_read(context->socket,
-                           asio::dynamic_buffer(context->buffer, kMaxHeadBytes + kMaxBodyBytes),
-                           asio::transfer_exactly(want - have),
-                           [context, hand_over](const asio::error_code& body_ec, size_t) {
-                             if (body_ec) {
-                               context->Close();
-                               return;
-                             }
-                             hand_over();
-                           });
+          context->DiscardBody(want - have, hand_over);
         });
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("Error handling request: ") + e.what());
@@ -235,7 +274,8 @@ void LocalWebServer::ProcessRequest(const std::shared_ptr<Connection>& context) 
       has_cached_bytes_ = true;
     }
     auto bytes = std::make_shared<std::string>(
-        fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {0}\r\n\r\n", _cachedResponseBytes.size()));
+        fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {0}\r\nConnection: close\r\n\r\n",
+                    _cachedResponseBytes.size()));
     bytes->append(_cachedResponseBytes.begin(), _cachedResponseBytes.end());
     asio::post(_httpListener->io, [context, bytes = std::shared_ptr<const std::string>(bytes)] {
       context->Write(bytes);

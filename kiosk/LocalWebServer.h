@@ -6,7 +6,9 @@
 //   // from the first frame on, any request to http://127.0.0.1:51202/ gets the device id
 //
 // Every request, whatever its method, path or body, is answered with status 200 and the device
-// id (GameNetwork::GetMacAddress()) as the body, or "Default Response" when there is none.
+// id (GameNetwork::GetMacAddress()) as the body, or "Default Response" when there is none; the
+// answer says "Connection: close", since the server closes after it. At most kMaxConnections
+// are open at once, and request bodies are read and dropped.
 //
 // Lifetime and threading: the listener runs on one thread of its own that owns every socket:
 // it accepts (one accept outstanding at a time), reads the request head and body, and hands the
@@ -35,9 +37,14 @@ class LocalWebServer : public engine::Component {
   LocalWebServer();
   ~LocalWebServer() override;
 
+  // The port a new server binds unless told otherwise: a deployment setting (the operator's
+  // configuration, or a test), so that two kiosks on one machine need not collide.
+  static constexpr int kDefaultPort = 51202;
+  static inline int configuredPort = kDefaultPort;
+
   // Port the listener binds on 127.0.0.1, read at the first frame; 0 picks a free one. The
   // creation log line names the value it has when the component is created.
-  int port = 51202;
+  int port = configuredPort;
   // A connection that leaves its request unfinished for this long is closed; read at the first
   // frame.
   int idle_timeout_ms = 10000;
@@ -53,9 +60,12 @@ class LocalWebServer : public engine::Component {
   // Requests handed over and not yet answered (approximate; for tests and diagnostics).
   size_t PendingRequests() const { return _mainThreadActions.size_approx(); }
 
-  // Longest request head and body accepted; larger requests are dropped unanswered.
+  // Longest request head and body accepted; larger requests are dropped unanswered. A body is
+  // read and dropped, never kept.
   static constexpr size_t kMaxHeadBytes = 8 * 1024;
   static constexpr size_t kMaxBodyBytes = 1024 * 1024;
+  // Connections open at once; further clients wait in the system's backlog until one closes.
+  static constexpr size_t kMaxConnections = 64;
 
   struct Listener;
   struct Connection;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <future>
 #include <string>
 #include <thread>
@@ -102,6 +104,7 @@ TEST_F(LocalWebServerTest, AnyRequestGetsTheDeviceId) {
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->body, id);
     EXPECT_EQ(result->get_header_value("Content-Length"), "32");
+    EXPECT_EQ(result->get_header_value("Connection"), "close");  // the server closes after it
     EXPECT_EQ(result->body.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos);
   }
 }
@@ -205,6 +208,33 @@ TEST_F(LocalWebServerTest, BadClientsAreDroppedAndTheServerKeepsAnswering) {
   ASSERT_TRUE(PumpUntil([&] { return Ready(reply); }));
   httplib::Result result = reply.get();
   ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+}
+
+// A crowd of idle clients holds at most kMaxConnections places; the others wait in the
+// backlog, and a real request is still answered once the idle ones time out.
+TEST_F(LocalWebServerTest, IdleCrowdsAreCappedAndTheServerStillAnswers) {
+  object_ = engine().CreateObject("LocalWebServer");
+  LocalWebServer* server = object_->AddComponent<LocalWebServer>();
+  server->port = 0;
+  server->idle_timeout_ms = 300;
+  engine().Step();
+  ASSERT_TRUE(server->IsListening());
+  const auto endpoint = asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                                static_cast<unsigned short>(server->BoundPort()));
+  asio::io_context io;
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> crowd;
+  for (size_t i = 0; i < LocalWebServer::kMaxConnections * 3; ++i) {
+    auto socket = std::make_unique<asio::ip::tcp::socket>(io);
+    asio::error_code ec;
+    socket->connect(endpoint, ec);
+    if (!ec) crowd.push_back(std::move(socket));
+  }
+  // A client that sends a large body gets its answer; the body is read and dropped.
+  auto big = Send(server->BoundPort(), "POST", "/", std::string(LocalWebServer::kMaxBodyBytes, 'b'));
+  ASSERT_TRUE(PumpUntil([&] { return Ready(big); }));
+  httplib::Result result = big.get();
+  ASSERT_TRUE(result) << httplib::to_string(result.error());
   EXPECT_EQ(result->status, 200);
 }
 

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VersionCheck.h"
 
@@ -124,10 +126,26 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   engine::WebRequest request = engine::WebRequest::Get(url);
   request.SetTimeoutSeconds(0);
   request.SetDownloadFile(savePath, /*append=*/false);  // streamed, never whole in memory
+  request.SetMaxFileBytes(maxPackageBytes);
   co_await request.SendAndWait();
 
-  const bool downloaded = request.result() == engine::WebRequest::Result::kSuccess &&
-                          request.downloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
+  const bool finished = request.result() == engine::WebRequest::Result::kSuccess &&
+                        request.downloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
+  // Only a whole Android package reaches the installer: as long as "Content-Length" said (where
+  // it said anything), and a ZIP archive.
+  std::string refused;
+  if (finished) {
+    const std::string announced = request.GetResponseHeader("Content-Length");
+    int64_t length = -1;
+    std::from_chars(announced.data(), announced.data() + announced.size(), length);
+    if (!announced.empty() && length != request.downloadedBytes()) {
+      refused = "length differs from Content-Length";
+    } else if (!IsAndroidPackage(savePath)) {
+      refused = "not an Android package";
+    }
+  }
+  const bool downloaded = finished && refused.empty();
+  if (!downloaded && fs::is_regular_file(savePath, ec)) DiscardFile(GetEngine(), savePath, {});
   if (downloaded) {
     engine::Log::Info("APK下载成功：" + savePath.string());
     if (!InstallApk(savePath.string()) && GameNetwork::InitializeAndroidJavaObjects()) {
@@ -140,13 +158,20 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
     }
   } else {
     // An empty body is no package: nothing is handed to the installer.
-    const std::string error = request.result() == engine::WebRequest::Result::kSuccess
-                                  ? std::string("empty download")
-                                  : request.error();
+    const std::string error = request.result() != engine::WebRequest::Result::kSuccess ? request.error()
+                              : refused.empty()                                        ? std::string("empty download")
+                                                                                       : refused;
     engine::Log::Error("APK下载失败：" + error);
   }
   // The status line keeps the update text; the main content shows whatever the outcome.
   if (_CoreObject != nullptr) _CoreObject->SetActive(true);
+}
+
+bool NetWork::IsAndroidPackage(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == '\x03' && head[3] == '\x04';
 }
 
 int NetWork::GetAndroidSDKVersion() {

@@ -22,6 +22,9 @@
 namespace kiosk {
 namespace {
 
+// An update package as the installer expects one: a ZIP archive.
+constexpr const char* kPackage = "PK\x03\x04-package";
+
 namespace fs = std::filesystem;
 using engine::testing::ReadFile;
 using engine::testing::WriteFile;
@@ -72,7 +75,7 @@ class NetWorkTest : public ::testing::Test {
     engine().RunFrames(1);
   }
   void StartWithVersion(const std::string& version_file) {
-    Start(FakeResponse::Ok("{}"), FakeResponse::Ok(version_file), FakeResponse::Ok("PK-package"));
+    Start(FakeResponse::Ok("{}"), FakeResponse::Ok(version_file), FakeResponse::Ok(kPackage));
     engine().RunFrames(5);
   }
 
@@ -104,7 +107,7 @@ TEST_F(NetWorkTest, RegistrationIsSentOnTheFirstFrameWithTheIdleTextShowing) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].request.method, engine::HttpMethod::kPost);
   EXPECT_EQ(sent[0].request.body, "");
-  EXPECT_EQ(sent[0].request.timeout_ms, 5000);
+  EXPECT_EQ(sent[0].request.answer_timeout_ms, 5000);
   EXPECT_TRUE(sent[0].request.use_cache);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "updateDevice = " + RegistrationUrl()));
 }
@@ -163,7 +166,7 @@ TEST_F(NetWorkTest, AnUpdateIsStreamedToTheDataFolderAndHandedToTheInstaller) {
   const auto sent = net().RequestsTo(PackageUrl());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].request.download_file, PackagePath());
-  EXPECT_EQ(ReadFile(PackagePath()), "PK-package");
+  EXPECT_EQ(ReadFile(PackagePath()), kPackage);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "APK下载成功：" + PackagePath().string()));
   EXPECT_EQ(host->CallsOf("startActivity"),
             (std::vector<HostCall>{{"startActivity",
@@ -233,6 +236,38 @@ TEST_F(NetWorkTest, AFailedOrEmptyDownloadInstallsNothingAndShowsTheMainContent)
   }
 }
 
+TEST_F(NetWorkTest, OnlyAWholeBoundedAndroidPackageReachesTheInstaller) {
+  struct Case {
+    const char* name;
+    FakeResponse answer;
+    bool installed;
+  };
+  const std::string endless(4096, 'z');
+  const Case cases[] = {
+      {"a ZIP archive", FakeResponse::Ok(kPackage), true},
+      {"two bytes", FakeResponse::Ok("PK"), false},
+      {"an error page served 200", FakeResponse::Ok("<html>maintenance</html>"), false},
+      {"longer than the bound", FakeResponse::Ok(std::string(kPackage) + endless), false},
+      {"shorter than announced", FakeResponse::Ok(kPackage).WithHeader("Content-Length", "999"), false},
+  };
+  NetWork::maxPackageBytes = 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    host->ClearCalls();
+    Start(FakeResponse::Ok("{}"), FakeResponse::Ok("13"), c.answer);
+    engine().RunFrames(5);
+    EXPECT_EQ(host->Count("startActivity"), c.installed ? 1u : 0u);
+    EXPECT_EQ(host->Count("InstallApk"), 0u);
+    EXPECT_EQ(fs::exists(PackagePath()), c.installed);  // a refused download is not kept
+    if (!c.installed) {
+      EXPECT_TRUE(log.Contains(LogType::kError, "APK下载失败："));
+    }
+    EXPECT_TRUE(core->active_self());
+  }
+  NetWork::maxPackageBytes = int64_t{256} << 20;
+}
+
 TEST_F(NetWorkTest, AnOldPackageIsGoneBeforeTheNewDownloadStarts) {
   {
     std::ofstream old(PackagePath(), std::ios::binary);
@@ -277,7 +312,7 @@ TEST_F(NetWorkTest, FileNamesFollowTheBusinessId) {
     net().ClearLog();
     net().RespondPrefix(kBackend, FakeResponse::Ok("{}"));
     net().Respond(std::string(kContent) + c.version_file, FakeResponse::Ok("13"));
-    net().Respond(std::string(kContent) + c.package, FakeResponse::Ok("PK"));
+    net().Respond(std::string(kContent) + c.package, FakeResponse::Ok(kPackage));
     engine().LoadSceneNow("welcome");
     engine().RunFrames(6);
     EXPECT_EQ(RequestsTo(std::string(kContent) + c.version_file), 1u);

@@ -493,7 +493,7 @@ TEST_F(ShowUserInfoTest, ConfirmSendsTheCancellationOnlyWhileTheDialogIsOpen) {
   EXPECT_EQ(sent[0].request.url, std::string(kServer) + "api-business/wx/cancellation?device=" +
                                      GameNetwork::GetMacAddress() + "&openid=wx%20open%26id");
   EXPECT_EQ(sent[0].request.method, engine::HttpMethod::kPost);
-  EXPECT_EQ(sent[0].request.timeout_ms, 5000);
+  EXPECT_EQ(sent[0].request.answer_timeout_ms, 5000);
   engine().Advance(1);  // the answer (a connection error here) is not looked at
   EXPECT_TRUE(s.dialog->active_self());
   EXPECT_EQ(engine().ActiveSceneName(), "Game");

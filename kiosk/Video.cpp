@@ -22,6 +22,7 @@
 #include "engine/media/video_player.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/ImageDownloader.h"
@@ -39,10 +40,12 @@ constexpr double kOfflineRetrySeconds = 5.0;
 // Lets the player let go of the file it closed before the next one is opened.
 constexpr double kCloseSettleSeconds = 0.05;
 
-// A failed deletion changes nothing for the loop: the file is checked again next time.
+// A failed deletion changes nothing for the loop: the file is checked again next time. A video
+// can be large, so a worker deletes it.
 void DeleteFileQuietly(const fs::path& path) {
-  std::error_code error;
-  fs::remove(path, error);
+  if (engine::Engine* engine = engine::Engine::Current()) {
+    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+  }
 }
 
 std::string TypeNameOf(const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "kiosk/StringHelpers.h"
 #include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"
+#include "kiosk/FileDiscard.h"
 #include "kiosk/MediaNames.h"
 
 namespace kiosk {
@@ -284,9 +285,14 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
     }
   }
 
+  if (length > 0 && done > length) {
+    // More than the whole video: not a prefix of it. Start again from byte 0.
+    DiscardFile(GetEngine(), partial, _tempDirectory);
+    done = 0;
+  }
   if (length > 0 && done >= length) {
     try {
-      if (fs::exists(final_path)) fs::remove(final_path);
+      DiscardFile(GetEngine(), final_path, _tempDirectory);
       fs::rename(partial, final_path);
       if (auto it = _downloadStatus.find(id); it != _downloadStatus.end()) {
         it->second.IsCompleted = true;
@@ -305,7 +311,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
   // Going on from byte 0 with bytes on disk (a failed length read or move): they are not a
   // prefix to append to, so the file is started again.
   bool start_fresh = done == 0;
-  if (start_fresh) fs::remove(partial, error);
+  if (start_fresh) DiscardFile(GetEngine(), partial, _tempDirectory);
   uint64_t generation = _clearGeneration;
 
   bool ok = true;
@@ -321,9 +327,10 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       next.SetTimeoutSeconds(DownloadTimeoutSeconds);
       next.SetRequestHeader("Range", fmt::format("bytes={0}-{1}", first,
                                                  first + static_cast<int64_t>(ChunkSizeInBytes) - 1));
-      // The body is written to the file on the network thread as it arrives.
+      // The body is written to the file on the network thread as it arrives, and never more
+      // of it than the whole video (as HEAD announced it, or the ceiling when it did not).
       next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
-      if (length > 0) next.SetMaxFileBytes(length);  // a 200 brings the whole file, no more
+      next.SetMaxFileBytes(length > 0 ? length : kMaxVideoBytes);
       int64_t expected = ChunkSizeInBytes;
       if (length > 0) expected = std::min(expected, length - first);
       engine::TransportStartCondition whole{
@@ -355,12 +362,27 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       ok = false;
       break;
     }
+    const int64_t received = chunk.downloadedBytes();
     if (chunk.result() == engine::WebRequest::Result::kDataProcessingError) {
       engine::Log::Error("写入文件时出错: " + chunk.error());
+      // What this answer wrote is not to be resumed from.
+      if (chunk.replacedDownloadFile() || start_fresh) {
+        DiscardFile(GetEngine(), partial, _tempDirectory);
+      } else {
+        fs::resize_file(partial, static_cast<uintmax_t>(done), error);
+      }
       ok = false;
       break;
     }
-    const int64_t received = chunk.downloadedBytes();
+    const int64_t asked = length > 0 ? std::min<int64_t>(ChunkSizeInBytes, length - done)
+                                     : static_cast<int64_t>(ChunkSizeInBytes);
+    if (code == 206 && received > asked) {
+      // A range answer longer than the range asked for.
+      fs::resize_file(partial, static_cast<uintmax_t>(done), error);
+      engine::Log::Error(fmt::format("下载块失败: {0} bytes answered for a range of {1}", received, asked));
+      ok = false;
+      break;
+    }
     // A whole-file answer cut off is not the whole file; a chunk that brought nothing would
     // ask for the same range for ever. Both count as a failed chunk.
     if (!succeeded && code == 200) {
@@ -407,10 +429,20 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
   // Whatever is still chained never started (each waits for a whole chunk before it).
   chain.clear();
 
+  if (ok && length > 0) {
+    std::error_code size_error;
+    const auto on_disk = static_cast<int64_t>(fs::file_size(partial, size_error));
+    if (size_error || on_disk != length) {
+      // The finished file must be the length HEAD announced.
+      engine::Log::Error(fmt::format("完成下载时出错: {0} bytes on disk, {1} announced", on_disk, length));
+      DiscardFile(GetEngine(), partial, _tempDirectory);
+      ok = false;
+    }
+  }
   if (ok) {
     bool retry = false;
     try {
-      if (fs::exists(final_path)) fs::remove(final_path);
+      DiscardFile(GetEngine(), final_path, _tempDirectory);
       fs::rename(partial, final_path);
       if (IsValidVideoFile(final_path)) {
         if (auto it = _downloadStatus.find(id); it != _downloadStatus.end()) {
@@ -421,7 +453,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
         engine::Log::Info("视频下载成功: " + final_path.string());
       } else {
         engine::Log::Warning("下载的视频文件已损坏，重试: " + final_path.string());
-        fs::remove(final_path);
+        DiscardFile(GetEngine(), final_path, _tempDirectory);
         retry = true;
       }
     } catch (const std::exception& e) {

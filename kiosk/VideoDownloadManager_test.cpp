@@ -470,6 +470,59 @@ TEST_F(VideoDownloadManagerTest, CancelledDownloadGoesOnWithoutCallingBack) {
   EXPECT_TRUE(fs::exists(CachedPath(kUrl)));
 }
 
+// Servers that lie about lengths: no answer may leave a cached copy of another length than HEAD
+// announced, nor write much more than the video to disk.
+TEST_F(VideoDownloadManagerTest, LyingLengthsNeverBecomeTheCachedVideo) {
+  const std::string video = VideoBytes(3000, 21);
+  const std::string huge = VideoBytes(3000 * 40, 22);
+  using Serve = std::function<FakeResponse(const engine::TransportRequest&)>;
+  auto head = [](int64_t length) {
+    return FakeResponse::Ok().WithHeader("Content-Length", std::to_string(length));
+  };
+  struct Case {
+    const char* name;
+    Serve serve;
+  };
+  const Case cases[] = {
+      {"206 far longer than the range",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return head(3000);
+         return FakeResponse::Status(206, huge).WithHeader("Content-Range", "bytes 0-999/3000");
+       }},
+      {"200 far longer than HEAD said",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return head(3000);
+         return FakeResponse::Ok(huge);
+       }},
+      {"200 shorter than HEAD said",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return head(3000);
+         return FakeResponse::Ok(video.substr(0, 2500));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    media_.clear();
+    net().RespondWith([&c](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
+      if (r.url != kUrl) return std::nullopt;
+      return c.serve(r);
+    });
+    VideoDownloadManager& m = manager();
+    m.ChunkSizeInBytes = 1000;
+    Outcome outcome;
+    m.DownloadVideo(kUrl, outcome.Done());
+    engine().Advance(10);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_FALSE(fs::exists(CachedPath(kUrl)));
+    std::error_code ec;
+    if (fs::exists(PartialPath(kUrl))) {
+      EXPECT_LE(fs::file_size(PartialPath(kUrl)), 3000u);
+    }
+    fs::remove(PartialPath(kUrl), ec);
+  }
+}
+
 TEST_F(VideoDownloadManagerTest, StaleBytesAreReplacedWhenAMoveFailsAndTheAttemptStartsOver) {
   // A directory where the cached copy should go makes the move fail.
   media_[kUrl].bytes = VideoBytes(1000, 11);

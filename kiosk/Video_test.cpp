@@ -358,6 +358,7 @@ TEST_F(VideoTest, EmptyOrUnfinishedPlaylistIsAskedAgainAfterGrowingWaits) {
       {"empty list", FakeResponse::Ok("[]")},
       {"unfinished", FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset").After(0.5)},
       {"finished error page", FakeResponse::Status(500, "[]")},
+      {"over the 1 MiB bound", FakeResponse::Ok(PlaylistJson(std::vector<std::string>(20000, VideoUrl(0))))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

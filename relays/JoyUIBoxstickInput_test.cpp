@@ -434,7 +434,7 @@ TEST_F(LauncherMenuTest, TheMenuRequestAndTheReadingOfItsAnswer) {
     const auto sent = net().RequestsTo(MenuUrl(5));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].request.method, engine::HttpMethod::kPost);
-    EXPECT_EQ(sent[0].request.timeout_ms, 4000);
+    EXPECT_EQ(sent[0].request.answer_timeout_ms, 4000);
     EXPECT_FALSE(sent[0].request.use_cache);
     std::vector<int> codes;
     for (const auto& [code, entry] : JoyUIBoxstickInput::UIMenu) {

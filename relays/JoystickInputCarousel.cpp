@@ -4,7 +4,7 @@
 #include "carousel/MyCustomElementUI.h"
 #include "carousel/ShowUIWhenIsVisible.h"
 #include "carousel/Vantrelle_Scroll.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/audio.h"
 
 namespace kiosk {

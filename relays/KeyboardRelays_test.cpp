@@ -6,7 +6,11 @@
 
 #include "engine/testing/log_capture.h"
 #include "kiosk/userXieyi.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_text.h"
+#include "relays/JoyUIBoxstickInput.h"
 #include "relays/JoyUIXieYoBoxstickInput.h"
+#include "relays/KeyboardUIBoxInput.h"
 #include "relays/KeyboardUIXieYiBoxInput.h"
 #include "relays/testing/relay_scene_fixture.h"
 
@@ -261,6 +265,49 @@ TEST_F(AgreementRelaysTest, StickFlickAcceptsPointerMovesDoNot) {
   pad_->SetStick("rightStick", {0.0f, 0.0f});
   engine().RunFrames(2);
   EXPECT_EQ(engine().ActiveSceneName(), "Welcome");
+}
+
+// The launcher menu worked from a keyboard (or a remote whose keys arrive as keys).
+TEST_F(KeyboardInputTest, LauncherMenuKeys) {
+  JoyUIBoxstickInput::ResetSharedStateForTesting();
+  JoyUIBoxstickInput* menu = nullptr;
+  std::vector<engine::GameObject*> tips;
+  engine().RegisterScene("launcher", -1, [&](engine::Engine& e) {
+    engine::Engine::CreationBatch batch(e);
+    std::vector<engine::ui::Button*> buttons;
+    for (int i = 0; i < 3; ++i) {
+      buttons.push_back(e.CreateObject("button" + std::to_string(i))->AddComponent<engine::ui::Button>());
+    }
+    for (const char* name : {"tip0", "tip1", "tip2"}) {
+      tips.push_back(e.CreateObject(name));
+      tips.back()->SetActive(false);
+    }
+    engine::GameObject* menu_object = e.CreateObject("menu");
+    menu = menu_object->AddComponent<JoyUIBoxstickInput>();
+    menu->button = buttons;
+    menu->tips = tips;
+    menu->tip0Text = e.CreateObject("tip0Text", tips[0])->AddComponent<engine::ui::Text>();
+    menu->timeTextObj = e.CreateObject("banner");
+    menu->timeText = e.CreateObject("bannerText", menu->timeTextObj)->AddComponent<engine::ui::Text>();
+    menu_object->AddComponent<KeyboardUIBoxInput>();
+  });
+  engine().LoadSceneNow("launcher");
+  engine().RunFrames(2);
+  ASSERT_TRUE(tips[0]->active_self()) << "the first-run tip";
+  Key("rightArrow");
+  Key("escape");
+  EXPECT_EQ(menu->SelectedPosition(), 0);
+  EXPECT_TRUE(tips[0]->active_self());
+  Key("enter");
+  EXPECT_FALSE(tips[0]->active_self()) << "a confirm key closes the tip";
+  Key("rightArrow");
+  EXPECT_EQ(menu->SelectedPosition(), 1);
+  Key("upArrow");
+  Key("leftArrow");
+  EXPECT_EQ(menu->SelectedPosition(), 2) << "wraps at the start";
+  Key("downArrow");
+  EXPECT_EQ(menu->SelectedPosition(), 0) << "wraps at the end";
+  JoyUIBoxstickInput::ResetSharedStateForTesting();
 }
 
 }  // namespace

@@ -270,6 +270,7 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   panel->myObject = {engine.CreateObject("UserInfo", panel_object)};
   panel->audioSource = panel_object->AddComponent<engine::AudioSource>();
   panel->UserText = engine.CreateObject("UserText", panel_object)->AddComponent<engine::ui::Text>();
+  AddCategoryMenu(engine, panel_object, panel);
 
   GameObject* preview_object = engine.CreateObject("GameVideo", canvas);
   auto* player = preview_object->AddComponent<engine::VideoPlayer>();

@@ -424,6 +424,18 @@ TEST_F(CarouselSceneTest, OrderingIsStableAndKeepsIdsAndSelection) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST_F(CarouselSceneTest, InitializeWithElementShowsTheVersionLabelAndClearingForgetsIt) {
+  BuildGames(3);
+  carousel_->selectedElementAtStart = Tile(1);
+  carousel_->StartRoutine(carousel_->IE_InitializeWithElement());
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+  EXPECT_EQ(carousel_->elementVersion->text, "Version: Game 1");
+  engine().Advance(1.0);
+  ExpectSelectedLook(1, true);
+  carousel_->ClearButtons();
+  EXPECT_EQ(carousel_->selectedElementAtStart, nullptr);
+}
+
 TEST_F(CarouselSceneTest, VerticalStripTurnsEveryTileUpright) {
   BuildGames(2);
   carousel_->vertical = true;

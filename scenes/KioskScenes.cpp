@@ -22,7 +22,13 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   engine.RegisterScene("welcome", 2, laid_out("welcome", BuildLoading));
   engine.RegisterScene("Welcome", 3, laid_out("Welcome", BuildWelcome));
   engine.RegisterScene("Main", 4, laid_out("Main", BuildMain));
-  engine.RegisterScene("browse", 5, laid_out("browse", [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); }));
+  // On a set-top box Back in "browse" asks whether to go back to the launcher menu; a kiosk
+  // offers a player no way out.
+  engine.RegisterScene("browse", 5, [tvbox](Engine& e) {
+    BuildCarousel(e, /*paid_session=*/false);
+    if (tvbox) AddLauncherQuitPanel(e);
+    LayOutScene(e, "browse");
+  });
   engine.RegisterScene("Game", 6, laid_out("Game", [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); }));
   // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
   engine.RegisterScene(kDemoScene, -1, BuildDemo);

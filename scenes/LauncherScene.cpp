@@ -9,6 +9,7 @@
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ObjectShake.h"
 #include "relays/JoyUIBoxstickInput.h"
+#include "relays/JoystickInput.h"
 #include "relays/KeyboardUIBoxInput.h"
 #include "scenes/ScenePieces.h"
 
@@ -70,6 +71,16 @@ void BuildLauncher(Engine& engine) {
 
   menu->timeTextObj = AddHidden(engine, root, "timeTextObj");
   menu->timeText = AddText(engine, menu->timeTextObj, "timeText", "");
+}
+
+// B in "browse" shows the panel, Y answers it: on a set-top box that loads build index 0, this
+// menu; X hides it again. "Game" keeps B for its exit dialog.
+void AddLauncherQuitPanel(Engine& engine) {
+  auto* relay = engine.FindComponent<kiosk::JoystickInput>();
+  if (relay == nullptr) return;
+  GameObject* panel = AddHidden(engine, nullptr, "appQuit");
+  AddText(engine, panel, "Text", "返回桌面？(Y 确认 / X 取消)");
+  relay->appQuit = panel;
 }
 
 }  // namespace scenes

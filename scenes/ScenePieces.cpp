@@ -9,6 +9,8 @@
 #include "kiosk/HuaweiDebugDisabler.h"
 #include "kiosk/LocalWebServer.h"
 #include "kiosk/OpenIE.h"
+#include "kiosk/ShowUserInfo.h"
+#include "engine/ui/ui_button.h"
 #include "engine/media/audio.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
@@ -46,6 +48,25 @@ void AddQueuePanelHolder(Engine& engine) {
       engine.CreateObject("ShowPaiduiMsgUI", holder->showPaidui)->AddComponent<engine::ui::Text>();
   holder->myIE = engine.CreateObject("myIE", object)->AddComponent<engine::ui::Text>();
   holder->deviceidText = engine.CreateObject("deviceid", object)->AddComponent<engine::ui::Text>();
+}
+
+void AddCategoryMenu(Engine& engine, engine::GameObject* parent, kiosk::ShowUserInfo* panel) {
+  engine::GameObject* menu = engine.CreateObject("CategoryMenu", parent);
+  const engine::WeakRef<kiosk::ShowUserInfo> ref = panel->GetWeakRef<kiosk::ShowUserInfo>();
+  for (int i = 0; i <= kiosk::GameNetwork::kCategoryCount; ++i) {
+    engine::GameObject* tab = engine.CreateObject("Category" + std::to_string(i), menu);
+    kiosk::Game_switch entry;
+    entry.img = tab->AddComponent<engine::ui::Image>();
+    entry.BackgroundImg =
+        engine.CreateObject("Selected", tab)->AddComponent<engine::ui::Image>();
+    entry.txt1 = engine.CreateObject("Label", tab)->AddComponent<engine::ui::Text>();
+    entry.txt1->text = std::to_string(i);
+    entry.btn = tab->AddComponent<engine::ui::Button>();
+    entry.btn->onClick.AddListener([ref, i] {
+      if (kiosk::ShowUserInfo* p = ref.Get()) p->OnClickDouble(i);
+    });
+    panel->btnGameAll.push_back(entry);
+  }
 }
 
 void RegisterResources(Engine& engine) {

@@ -10,6 +10,10 @@
 #include "engine/engine.h"
 #include "engine/ui/ui_raw_image.h"
 
+namespace kiosk {
+class ShowUserInfo;
+}
+
 namespace scenes {
 
 engine::ui::RawImage* AddCode(engine::Engine& engine, engine::GameObject* parent, const char* name);
@@ -24,10 +28,15 @@ Screen* AddPaymentScreen(engine::Engine& engine, const char* name) {
 }
 
 void AddSessionObject(engine::Engine& engine);
+// The session panel's category menu: one button per category (0 to 12) and the
+// customer-service tab (13), each choosing its category.
+void AddCategoryMenu(engine::Engine& engine, engine::GameObject* parent, kiosk::ShowUserInfo* panel);
 void AddQueuePanelHolder(engine::Engine& engine);
 
 void BuildProvisioning(engine::Engine& engine);
 void BuildLauncher(engine::Engine& engine);
+// Set-top boxes: the quit panel of "browse", whose answer leads back to the launcher menu.
+void AddLauncherQuitPanel(engine::Engine& engine);
 void BuildLoading(engine::Engine& engine);
 void BuildWelcome(engine::Engine& engine);
 void BuildMain(engine::Engine& engine);

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/video_player.h"
 #include "engine/platform/host_activity.h"
 #include "engine/ui/rect_transform.h"
@@ -26,7 +26,7 @@ using engine::ui::TextAnchor;
 
 // One palette for every screen: deep blue ground, lighter panels, warm accent, white text.
 constexpr Color kGround{0.055f, 0.09f, 0.15f, 1};
-constexpr Color kPanel{0.10f, 0.16f, 0.26f, 0.94f};
+constexpr Color kPanel{0.10f, 0.16f, 0.26f, 1};
 constexpr Color kPanelEdge{0.16f, 0.25f, 0.40f, 1};
 constexpr Color kShade{0, 0, 0, 0.55f};
 constexpr Color kAccent{1.0f, 0.70f, 0.0f, 1};

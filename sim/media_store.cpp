@@ -144,11 +144,8 @@ bool MediaStore::Read(const MediaEntry& entry, uint64_t offset, size_t length, s
       return true;
     case MediaEntry::Source::kGenerated:
       *out = GeneratedBytes(entry.seed, offset, length);
-      if (entry.zip_header) {
-        static constexpr char kZipHeader[] = {'P', 'K', 3, 4};
-        for (uint64_t i = offset; i < 4 && i < offset + length; ++i) {
-          (*out)[static_cast<size_t>(i - offset)] = kZipHeader[i];
-        }
+      for (uint64_t i = offset; i < entry.prefix.size() && i < offset + length; ++i) {
+        (*out)[static_cast<size_t>(i - offset)] = entry.prefix[static_cast<size_t>(i)];
       }
       return true;
     case MediaEntry::Source::kFile: {

@@ -36,13 +36,11 @@ struct MediaEntry {
   std::string file_path;                      // kFile
   std::shared_ptr<const std::string> bytes;   // kBytes
   uint64_t seed = 0;                          // kGenerated
+  std::string prefix;                         // kGenerated: the first bytes, replacing the stream's
   uint64_t size = 0;
   std::string content_type;
   std::time_t last_modified = 0;
   bool ignore_range = false;
-  // kGenerated: the first four bytes are a ZIP local file header ("PK\3\4"), as an Android
-  // package's are.
-  bool zip_header = false;
 };
 
 // Byte i of the generated stream with `seed` (splitmix64 of the 8-byte block).

@@ -362,7 +362,7 @@ void Simulator::Route(const httplib::Request& req, httplib::Response& res, const
     entry.source = MediaEntry::Source::kGenerated;
     entry.size = scenario_.UpdatePackageSize();
     entry.seed = std::hash<std::string>{}(name);
-    entry.zip_header = true;
+    entry.prefix = std::string("PK\x03\x04", 4);  // a package is a ZIP archive
     entry.content_type = GuessContentType(name);
     entry.last_modified = 1700000000;
     ServeMedia(req, res, entry, drop_after);

@@ -6,6 +6,7 @@
 
 #include "engine/input/input_system.h"
 #include "engine/input/tv_remote.h"
+#include "carousel/Vantrelle_Scroll.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ShowUserInfo.h"
@@ -27,7 +28,8 @@ class InputRoad : public ::testing::Test {
 
   // Starts a first run (agreement not yet accepted) in the given input mode ("" for none).
   void Start(const std::string& mode) {
-    k.sim.GenerateCatalogue({.games = 6, .device_number = "3004"});
+    // Category 0 holds games 1, 14 and 27.
+    k.sim.GenerateCatalogue({.games = 30, .device_number = "3004"});
     if (!mode.empty()) k.engine().settings().SetString("Input", mode);
     k.StartKiosk("kiosk", /*agreement_accepted=*/false);
   }
@@ -61,12 +63,21 @@ class InputRoad : public ::testing::Test {
     auto* panel = k.engine().FindComponent<ShowUserInfo>();
     return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->active_self();
   }
-  // Into "Game" with a paid session; the help picture of a first carousel scene has closed.
+  // Into "Game" with a paid session and its strip of three tiles, the first selected; the
+  // help picture of a first carousel scene has closed.
   void IntoPaidSession() {
     ASSERT_TRUE(InScene("Main"));
     k.sim.State().StartSessionFor(GameNetwork::GetMacAddress(), 600);
     ASSERT_TRUE(InScene("Game"));
+    ASSERT_TRUE(k.RunUntil([&] {
+      Vantrelle_Scroll* strip = Vantrelle_Scroll::instance.Get();
+      return strip != nullptr && strip->buttons.size() == 3 && strip->selectedElementID == 0;
+    }));
     k.engine().Advance(10);
+  }
+  int Selected() {
+    Vantrelle_Scroll* strip = Vantrelle_Scroll::instance.Get();
+    return strip != nullptr ? strip->selectedElementID : -2;
   }
 
   KioskHarness k;
@@ -81,6 +92,19 @@ TEST_F(InputRoad, GamepadFromAgreementToLaunchAndBackToMain) {
   Tap(pad, "buttonSouth");
   EXPECT_EQ(k.engine().settings().GetInt("isuserXieyiFirst", 0), 1);
   IntoPaidSession();
+
+  // Two steps right, to the third tile, and A launches it.
+  Tap(pad, "dpad/right");
+  Tap(pad, "dpad/right");
+  ASSERT_EQ(Selected(), 2);
+  Tap(pad, "buttonSouth");
+  ASSERT_EQ(k.host->Count("StartOtherActivityMethod"), 1u);
+  const auto arguments = k.host->CallsOf("StartOtherActivityMethod")[0].arguments;
+  ASSERT_EQ(arguments.size(), 11u);
+  EXPECT_EQ(arguments[1], "tenant-027");
+  EXPECT_EQ(arguments[7], GameNetwork::GetMacAddress());
+  ASSERT_TRUE(k.RunUntil(
+      [&] { return k.sim.Log().CountFor("/api-business/wx/updategameinfohandle") == 1; }));
 
   ASSERT_FALSE(ExitDialogOpen());
   Tap(pad, "buttonEast");
@@ -103,8 +127,18 @@ TEST_F(InputRoad, KeyboardFromAgreementToTheExitDialog) {
   IntoPaidSession();
   EXPECT_EQ(k.engine().settings().GetString("Input"), "Keyboard");
 
+  Tap(keys, "rightArrow");
+  Tap(keys, "rightArrow");
+  EXPECT_EQ(Selected(), 2);
+  Tap(keys, "leftArrow");
+  EXPECT_EQ(Selected(), 1);
   for (const char* key : {"enter", "space", "a"}) Tap(keys, key);
   EXPECT_EQ(k.host->Count("StartOtherActivityMethod"), 0u) << "no key launches";
+  Tap(keys, "downArrow");
+  EXPECT_EQ(GameNetwork::isDoules, 1);
+  Tap(keys, "upArrow");
+  Tap(keys, "upArrow");
+  EXPECT_EQ(GameNetwork::isDoules, 13) << "up from the first category wraps to the last tab";
   Tap(keys, "escape");
   ASSERT_TRUE(ExitDialogOpen()) << "Esc acts as B";
   Tap(keys, "y");
@@ -127,6 +161,10 @@ TEST_F(InputRoad, RemoteAloneWorksEveryScreen) {
   ASSERT_TRUE(InScene("Main")) << "Back leaves browse for Main";
   IntoPaidSession();
 
+  Tap(remote, RemoteKey::kLeft);
+  ASSERT_EQ(Selected(), 2) << "left from the first tile wraps to the last";
+  Tap(remote, RemoteKey::kOk);
+  EXPECT_EQ(k.host->Count("StartOtherActivityMethod"), 1u) << "OK launches the selected tile";
   Tap(remote, RemoteKey::kBack);
   ASSERT_TRUE(ExitDialogOpen());
   Hold(remote, RemoteKey::kBack);

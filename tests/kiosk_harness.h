@@ -23,6 +23,7 @@
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "sim/simulator.h"
 
 namespace kiosk::testing {
@@ -49,6 +50,7 @@ class KioskHarness {
     test_engine.reset();
     sim.Stop();
     GameNetwork::ResetSharedStateForTesting();
+    LocalWebServer::configuredPort = LocalWebServer::kDefaultPort;
   }
 
   engine::Engine& engine() { return **test_engine; }
@@ -65,6 +67,7 @@ class KioskHarness {
     config.content = sim.BaseUrl();
     config.payment = sim.BaseUrl();
     config.profile = profile;
+    config.local_port = 0;  // a free port: tests running side by side must not collide
     app::StartKiosk(engine(), config);
   }
 

@@ -61,7 +61,8 @@ TEST_F(LauncherOverLoopback, MenuTableArrivesTipCountsDownAndEntriesStart) {
   menu->OnClickUp();
   menu->OnClickOpenApp();  // entry 0: this application's kiosk screens
   k.engine().Advance(3.2);
-  EXPECT_EQ(k.engine().ActiveSceneName(), "welcome");
+  EXPECT_NE(k.engine().ActiveSceneName(), "launcher");  // "welcome", and on from there
+  ASSERT_TRUE(k.RunUntil([&] { return k.sim.Log().CountFor("/api-business/wx/updatedeviceinfo") == 1; }));
 }
 
 TEST_F(LauncherOverLoopback, FaultsOfTheVersionFileAndTheMenuTable) {

@@ -9,9 +9,21 @@
 
 namespace engine {
 
-RoutineRecord* Scheduler::FindRecord(uint64_t id) const {
-  auto it = records_.find(id);
-  return it == records_.end() ? nullptr : it->second;
+uint64_t Scheduler::NewRoutineId() {
+  uint32_t index;
+  if (!free_record_slots_.empty()) {
+    index = free_record_slots_.back();
+    free_record_slots_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(record_slots_.size());
+    record_slots_.emplace_back();
+  }
+  return (static_cast<uint64_t>(record_slots_[index].generation) << 32) | index;
+}
+
+void Scheduler::AddRecord(RoutineRecord* record) {
+  const auto index = static_cast<uint32_t>(record->id);
+  if (index != 0 && index < record_slots_.size()) record_slots_[index].record = record;
 }
 
 void Scheduler::Drive(RoutineRecord& record) {
@@ -54,7 +66,13 @@ void Scheduler::RemoveRecord(RoutineRecord& record) {
     case RoutineRecord::WaitList::kNone:
       break;
   }
-  records_.erase(record.id);
+  const auto index = static_cast<uint32_t>(record.id);
+  if (index == 0 || index >= record_slots_.size()) return;
+  RecordSlot& slot = record_slots_[index];
+  if (slot.generation != static_cast<uint32_t>(record.id >> 32)) return;
+  slot.record = nullptr;
+  ++slot.generation;
+  free_record_slots_.push_back(index);
 }
 
 uint64_t Scheduler::BeginWait(RoutineRecord& record) { return ++record.wait_seq; }

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -29,11 +28,18 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
 
   // Routine records register while they exist so that ids can be resolved.
-  uint64_t NewRoutineId() { return ++last_routine_id_; }
-  void AddRecord(RoutineRecord* record) { records_[record->id] = record; }
+  // Ids name a slot and its generation, so resolving one is an array access and an id of a
+  // routine that has gone never resolves, even once its slot is reused.
+  uint64_t NewRoutineId();
+  void AddRecord(RoutineRecord* record);
   // The record goes, and with it the registration of the wait it was in.
   void RemoveRecord(RoutineRecord& record);
-  RoutineRecord* FindRecord(uint64_t id) const;
+  RoutineRecord* FindRecord(uint64_t id) const {
+    const auto index = static_cast<uint32_t>(id);
+    if (index == 0 || index >= record_slots_.size()) return nullptr;
+    const RecordSlot& slot = record_slots_[index];
+    return slot.generation == static_cast<uint32_t>(id >> 32) ? slot.record : nullptr;
+  }
 
   // Resumes the record's innermost routine and keeps going while routines end or start
   // children; stops at the first real wait. Reaps the record through its owner when done.
@@ -100,9 +106,13 @@ class Scheduler {
   void RunConditions();
 
   const FrameTime& time_;
-  uint64_t last_routine_id_ = 0;
+  struct RecordSlot {
+    RoutineRecord* record = nullptr;
+    uint32_t generation = 1;
+  };
   uint64_t order_ = 0;
-  std::unordered_map<uint64_t, RoutineRecord*> records_;
+  std::vector<RecordSlot> record_slots_ = std::vector<RecordSlot>(1);  // slot 0: never used
+  std::vector<uint32_t> free_record_slots_;
   TimedQueue game_timed_;
   TimedQueue real_timed_;
   std::vector<Waiter> next_frame_;

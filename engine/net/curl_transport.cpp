@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -49,6 +50,7 @@ struct CurlTransport::Transfer {
   bool to_file = false;
   int64_t file_limit = 0;  // bytes the file may take from this response
   bool connected = false;  // a connection stood (new or reused) and the request went out
+  std::chrono::steady_clock::time_point connected_at;  // when it first did
   std::string local_error;  // why the body could not be kept
 
   ~Transfer() {
@@ -136,7 +138,9 @@ struct CurlCallbacks {
   }
 
   static int Prerequest(void* user, char*, char*, int, int) {
-    static_cast<CurlTransport::Transfer*>(user)->connected = true;
+    auto* t = static_cast<CurlTransport::Transfer*>(user);
+    if (!t->connected) t->connected_at = std::chrono::steady_clock::now();
+    t->connected = true;
     return CURL_PREREQFUNC_OK;
   }
 };
@@ -218,11 +222,12 @@ void CurlTransport::Run() {
     while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
       if (message->msg == CURLMSG_DONE) FinishTransfer(message->easy_handle, message->data.result);
     }
+    const int next_answer_deadline_ms = ExpireAnswerTimeouts();
     active_.store(transfers_.size());
     // A transfer chained after one that just ended goes out at once, not after a poll.
     if (std::exchange(launched_, false)) continue;
     // Returns early on socket activity, on curl's own timers and on curl_multi_wakeup.
-    curl_multi_poll(Multi(multi_), nullptr, 0, 1000, nullptr);
+    curl_multi_poll(Multi(multi_), nullptr, 0, std::min(1000, next_answer_deadline_ms), nullptr);
   }
   for (auto& [id, transfer] : transfers_) curl_multi_remove_handle(Multi(multi_), transfer->easy);
   transfers_.clear();
@@ -384,6 +389,41 @@ void CurlTransport::FinishTransfer(void* easy, int result) {
   }
   // The file is closed by now, so a transfer chained after this one appends behind its bytes.
   End(t.id, std::move(response));
+}
+
+int CurlTransport::ExpireAnswerTimeouts() {
+  const auto now = std::chrono::steady_clock::now();
+  int next_ms = 1000;
+  std::vector<TransportRequestId> expired;
+  for (const auto& [id, transfer] : transfers_) {
+    const Transfer& t = *transfer;
+    if (t.request.answer_timeout_ms <= 0 || !t.connected) continue;
+    const auto deadline = t.connected_at + std::chrono::milliseconds(t.request.answer_timeout_ms);
+    if (deadline <= now) {
+      expired.push_back(id);
+    } else {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+      next_ms = std::min(next_ms, static_cast<int>(left) + 1);
+    }
+  }
+  for (TransportRequestId id : expired) {
+    auto it = transfers_.find(id);
+    std::unique_ptr<Transfer> transfer = std::move(it->second);
+    transfers_.erase(it);
+    Transfer& t = *transfer;
+    curl_multi_remove_handle(Multi(multi_), t.easy);
+    if (t.file != nullptr) {
+      std::fclose(t.file);
+      t.file = nullptr;
+    }
+    TransportResponse response = std::move(t.response);
+    response.status_code = static_cast<int>(t.ResponseCode());
+    response.outcome = TransportOutcome::kTimedOut;
+    response.error = "Answer timed out after " + std::to_string(t.request.answer_timeout_ms) +
+                     " milliseconds from the connection";
+    End(id, std::move(response));
+  }
+  return next_ms;
 }
 
 void CurlTransport::End(TransportRequestId id, TransportResponse response) {

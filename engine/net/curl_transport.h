@@ -77,6 +77,9 @@ class CurlTransport : public Transport {
   void AddTransfer(std::unique_ptr<Transfer> transfer);
   void Launch(std::unique_ptr<Transfer> transfer);
   void FinishTransfer(void* easy, int result);  // CURL*, CURLcode
+  // Ends the transfers whose answer time, counted from their connection, has run out; returns
+  // the milliseconds until the next such limit (at most 1000).
+  int ExpireAnswerTimeouts();
   // Every end of a transfer passes here: its completion goes out, then what was chained
   // after it starts or ends too.
   void End(TransportRequestId id, TransportResponse response);

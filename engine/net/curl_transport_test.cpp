@@ -316,6 +316,28 @@ TEST_F(CurlTransportTest, TimeLimitAndRefusedConnectionAreFailures) {
   EXPECT_EQ(refused.responseCode(), 0);
 }
 
+TEST_F(CurlTransportTest, AnswerTimeCountsFromTheConnectionAndBodiesAreBounded) {
+  std::vector<std::pair<HttpRequestState, std::string>> answers;
+  auto record = [&](HttpRequestState state, std::string body, int) { answers.emplace_back(state, body); };
+  HttpClient::PostOptions quick;
+  quick.answer_timeout = 300ms;
+  const auto start = std::chrono::steady_clock::now();
+  HttpClient(engine()).Post(Url("/slow"), quick, record);
+  ASSERT_TRUE(RunUntil([&] { return answers.size() == 1; }));
+  EXPECT_EQ(answers[0].first, HttpRequestState::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+
+  HttpClient::PostOptions bounded;
+  bounded.answer_timeout = 2s;
+  bounded.max_body_bytes = 8;
+  HttpClient(engine()).Post(Url("/echo"), bounded, record);  // "echo:" alone fits
+  ASSERT_TRUE(RunUntil([&] { return answers.size() == 2; }));
+  HttpClient(engine()).Post(Url("/fail"), bounded, record);  // "server error" does not
+  ASSERT_TRUE(RunUntil([&] { return answers.size() == 3; }));
+  EXPECT_EQ(answers[1], std::make_pair(HttpRequestState::kFinished, std::string("echo:")));
+  EXPECT_EQ(answers[2].first, HttpRequestState::kError);
+}
+
 TEST_F(CurlTransportTest, OnlyWebProtocolsAreSpoken) {
   const std::filesystem::path secret = test_engine_->DataFolder() / "secret.txt";
   std::ofstream(secret) << "secret";

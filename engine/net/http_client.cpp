@@ -54,6 +54,22 @@ TransportRequestId HttpClient::PostAsync(const std::string& url, std::chrono::mi
   request.url = url;
   request.timeout_ms = timeout.count() > 0 ? timeout.count() : 0;
   request.use_cache = use_cache;
+  return Send(std::move(request), std::move(handler), owner);
+}
+
+TransportRequestId HttpClient::Post(const std::string& url, const PostOptions& options,
+                                    Handler handler, WeakRef<Component> owner) {
+  TransportRequest request;
+  request.method = HttpMethod::kPost;
+  request.url = url;
+  request.answer_timeout_ms = options.answer_timeout.count() > 0 ? options.answer_timeout.count() : 0;
+  request.use_cache = options.use_cache;
+  request.max_body_bytes = options.max_body_bytes;
+  return Send(std::move(request), std::move(handler), owner);
+}
+
+TransportRequestId HttpClient::Send(TransportRequest request, Handler handler,
+                                    WeakRef<Component> owner) {
   // A default WeakRef names no component (handle slot 0 is never handed out).
   const bool has_owner = !(owner.id() == HandleId{});
   return transport_->Send(

@@ -49,9 +49,22 @@ class HttpClient {
   TransportRequestId PostAsync(const std::string& url, std::chrono::milliseconds timeout,
                                bool use_cache, Handler handler,
                                WeakRef<Component> owner = WeakRef<Component>());
+
+  struct PostOptions {
+    // Time allowed for the answer once the connection stands; the connection keeps the
+    // transport's default time. Zero: no limit of its own.
+    std::chrono::milliseconds answer_timeout{0};
+    bool use_cache = true;
+    // A longer body ends the request as an error (kError), never reaching the handler whole.
+    size_t max_body_bytes = kDefaultMaxBodyBytes;
+  };
+  TransportRequestId Post(const std::string& url, const PostOptions& options, Handler handler,
+                          WeakRef<Component> owner = WeakRef<Component>());
   void Cancel(TransportRequestId id);
 
  private:
+  TransportRequestId Send(TransportRequest request, Handler handler, WeakRef<Component> owner);
+
   std::shared_ptr<Transport> transport_;
 };
 

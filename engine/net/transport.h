@@ -101,6 +101,9 @@ struct TransportRequest {
   std::string body;     // POST only
   int64_t timeout_ms = 0;          // whole transfer, connection included; 0 = no limit
   int64_t connect_timeout_ms = 0;  // 0 = the transport's default
+  // Time allowed for the answer once the connection stands (the connection itself keeps
+  // connect_timeout_ms); ends as kTimedOut. 0 = none.
+  int64_t answer_timeout_ms = 0;
   int64_t stall_timeout_ms = kDefaultStallTimeoutMs;  // 0 = none
   // Whether a response cache may answer. The transports keep no response cache, so this is
   // recorded (the fake logs it) and has no effect on the wire.

@@ -251,14 +251,16 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
         const std::shared_ptr<Texture>* picture = image->sprite ? &image->sprite->texture : nullptr;
         if (picture != nullptr && (*picture == nullptr || (*picture)->empty())) continue;
         if (picture == nullptr && !image->drawWithoutSprite) continue;
-        SDL_Texture* texture = picture != nullptr ? textures_.Picture(*picture, frame_) : nullptr;
-        DrawQuad(texture, *corners, ToSdl(Multiply(image->color, tint), context.alpha), context.clip);
+        bool opaque = false;
+        SDL_Texture* texture = picture != nullptr ? textures_.Picture(*picture, frame_, &opaque) : nullptr;
+        DrawQuad(texture, *corners, ToSdl(Multiply(image->color, tint), context.alpha), context.clip, opaque);
         ++stats_.images;
         add_hit(*image, *corners);
       } else if (auto* raw = dynamic_cast<ui::RawImage*>(graphic)) {
         if (raw->texture != nullptr && raw->texture->empty()) continue;
-        SDL_Texture* texture = textures_.Picture(raw->texture, frame_);
-        DrawQuad(texture, *corners, ToSdl(Multiply(raw->color, tint), context.alpha), context.clip);
+        bool opaque = false;
+        SDL_Texture* texture = textures_.Picture(raw->texture, frame_, &opaque);
+        DrawQuad(texture, *corners, ToSdl(Multiply(raw->color, tint), context.alpha), context.clip, opaque);
         ++stats_.images;
         add_hit(*raw, *corners);
       } else if (auto* text = dynamic_cast<ui::Text*>(graphic)) {
@@ -317,9 +319,14 @@ void SceneRenderer::SetClip(const SDL_FRect& clip) {
 }
 
 void SceneRenderer::DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& c, SDL_Color color,
-                             const SDL_FRect& clip) {
+                             const SDL_FRect& clip, bool opaque) {
   if (color.a == 0) return;
   SetClip(clip);
+  // An opaque picture drawn at full alpha is copied, not blended: a fraction of the cost in
+  // software.
+  if (texture != nullptr) {
+    SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  }
   constexpr float kEps = 0.01f;
   // Upright rectangles take the renderer's quick copy and fill; anything turned or mirrored is
   // drawn as two triangles.

@@ -87,7 +87,7 @@ class SceneRenderer {
   struct Context;
   void DrawObject(GameObject& object, const glm::mat4& world, Context context);
   void DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, SDL_Color color,
-                const SDL_FRect& clip);
+                const SDL_FRect& clip, bool opaque = false);
   void SetClip(const SDL_FRect& clip);
 
   SDL_Renderer* renderer_;

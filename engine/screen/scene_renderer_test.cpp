@@ -229,12 +229,19 @@ TEST_F(ScreenTest, OverlayCanvasesDrawOverCameraCanvasesAndStretchOverTheTarget)
   overlay->AddComponent<RectTransform>()->sizeDelta = {400, 200};
   overlay->AddComponent<ui::Canvas>();
   Solid("Front", overlay, {0, 0}, {40, 40}, Color{1, 0, 0, 1});  // 20 x 20 on the target
+  // Made last but sorted first among the overlays: over the camera canvas, under "Front".
+  GameObject* low = engine().CreateObject("LowOverlay");
+  low->AddComponent<RectTransform>()->sizeDelta = {400, 200};
+  low->AddComponent<ui::Canvas>()->sortingOrder = -1;
+  Solid("Left", low, {-100, 0}, {200, 200}, Color{0, 1, 0, 1});  // target pixels 0..100 across
   Draw();
-  EXPECT_EQ(At(5, 5), kBlue);
+  EXPECT_EQ(At(5, 5), (Rgba8{0, 255, 0, 255}));
+  EXPECT_EQ(At(95, 50), kRed);
+  EXPECT_EQ(At(150, 5), kBlue);
   EXPECT_EQ(At(195, 95), kBlue);
   EXPECT_EQ(At(100, 50), kRed);
-  EXPECT_EQ(At(91, 41), kRed);
-  EXPECT_EQ(At(88, 50), kBlue);
+  EXPECT_EQ(At(109, 59), kRed);
+  EXPECT_EQ(At(112, 50), kBlue);
 }
 
 TEST_F(ScreenTest, HitTestFindsTheTopmostGraphicUnlessAGroupLetsHitsThrough) {

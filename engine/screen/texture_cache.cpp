@@ -38,7 +38,7 @@ void TextureCache::Clear() {
   texts_.clear();
 }
 
-SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint64_t frame) {
+SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint64_t frame, bool* opaque) {
   if (!texture || texture->empty()) return nullptr;
   auto it = pictures_.find(texture.get());
   // A texture at the address of a freed one is a new picture, whatever its version says.
@@ -52,7 +52,10 @@ SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint
   }
   PictureEntry& entry = it->second;
   entry.last_used = frame;
-  if (entry.texture != nullptr && entry.version == texture->version()) return entry.texture;
+  if (entry.texture != nullptr && entry.version == texture->version()) {
+    if (opaque != nullptr) *opaque = entry.opaque;
+    return entry.texture;
+  }
 
   const int w = texture->width();
   const int h = texture->height();
@@ -71,6 +74,15 @@ SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint
   }
   SDL_UpdateTexture(entry.texture, nullptr, texture->pixels().data(), w * 4);
   entry.version = texture->version();
+  const std::vector<uint8_t>& pixels = texture->pixels();
+  entry.opaque = true;
+  for (size_t i = 3; i < pixels.size(); i += 4) {
+    if (pixels[i] != 255) {
+      entry.opaque = false;
+      break;
+    }
+  }
+  if (opaque != nullptr) *opaque = entry.opaque;
   return entry.texture;
 }
 

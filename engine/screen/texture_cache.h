@@ -42,8 +42,9 @@ class TextureCache {
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
-  // Null for an empty texture or when the upload fails.
-  SDL_Texture* Picture(const std::shared_ptr<Texture>& texture, uint64_t frame);
+  // Null for an empty texture or when the upload fails. `opaque` (when given) tells whether
+  // every pixel is fully opaque, so that drawing may copy instead of blending.
+  SDL_Texture* Picture(const std::shared_ptr<Texture>& texture, uint64_t frame, bool* opaque = nullptr);
   // White glyphs on transparent, to be tinted; `wrap_pixels` 0: break at line breaks only.
   // Null for an empty text. `width` and `height` get the texture's size.
   SDL_Texture* Text(TTF_Font* font, const std::string& text, int wrap_pixels, TextAlign align,
@@ -62,6 +63,7 @@ class TextureCache {
     std::weak_ptr<Texture> owner;
     SDL_Texture* texture = nullptr;
     uint64_t version = 0;
+    bool opaque = false;
     int width = 0;
     int height = 0;
     uint64_t last_used = 0;

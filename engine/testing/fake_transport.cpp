@@ -167,7 +167,10 @@ void FakeTransport::Start(TransportRequestId id, TransportRequest request) {
 void FakeTransport::Launch(TransportRequestId id, TransportRequest request, double start,
                            bool chained) {
   FakeResponse answer = Answer(request);
-  const double limit = LimitSeconds(request);
+  double limit = LimitSeconds(request);
+  if (request.answer_timeout_ms > 0) {
+    limit = std::min(limit, answer.connect_seconds + static_cast<double>(request.answer_timeout_ms) / 1000.0);
+  }
   double due = start + answer.delay_seconds;
   TransportResponse response;
   if (answer.delay_seconds > limit + kEpsilon) {

@@ -48,6 +48,7 @@ struct FakeResponse {
   std::string body;
   std::string error;
   double delay_seconds = 0;  // engine time until the answer arrives; infinity: never
+  double connect_seconds = 0;  // part of the delay spent before the connection stands
 
   static FakeResponse Ok(std::string body = {});
   static FakeResponse Status(int status_code, std::string body = {});
@@ -58,6 +59,12 @@ struct FakeResponse {
 
   FakeResponse& After(double seconds) {
     delay_seconds = seconds;
+    return *this;
+  }
+  // The first `seconds` of the delay pass before the connection stands (an answer time limit
+  // counts from then).
+  FakeResponse& ConnectingFor(double seconds) {
+    connect_seconds = seconds;
     return *this;
   }
   FakeResponse& WithHeader(std::string name, std::string value) {
