@@ -2,6 +2,7 @@
 # Installs what the build, the tests and the benchmarks need, then configures and builds.
 #   bash setup.sh              release build in build/
 #   bash setup.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   bash setup.sh --tsan       ThreadSanitizer build of the engine and kiosk tests in build-tsan/
 # Installs only the Debian packages that are missing, and refreshes the package lists at most once.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,12 +38,16 @@ fi
 build_dir=build
 build_type=Release
 sanitize=OFF
+tsan=OFF
+targets=()
 for arg in "$@"; do
   case "$arg" in
     --sanitize) build_dir=build-asan; build_type=Debug; sanitize=ON ;;
+    --tsan) build_dir=build-tsan; build_type=Debug; tsan=ON; targets=(--target engine_tests kiosk_tests) ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
 done
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DKIOSK_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DKIOSK_SANITIZE="$sanitize" \
+  -DKIOSK_TSAN="$tsan" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" "${targets[@]}"

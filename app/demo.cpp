@@ -161,11 +161,6 @@ class Narrator : public engine::Component {
     EndProgressLine();
     SayAt(GetEngine(), text);
   }
-
- public:
-  static void SayAt(engine::Engine& engine, const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
-  }
   // Media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
   // a file) a line every five seconds at most.
   void Progress() {
@@ -187,6 +182,11 @@ class Narrator : public engine::Component {
     if (!progress_open_) return;
     progress_open_ = false;
     std::cout << "\n";
+  }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
  private:

@@ -23,6 +23,7 @@
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
 #include "kiosk/LocalWebServer.h"
 #include "scenes/KioskScenes.h"
 
@@ -33,6 +34,7 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::GameNetwork::quorinServerUrl = WithTrailingSlash(config.content);
   kiosk::paymentServerUrl = WithTrailingSlash(config.payment);
   kiosk::LocalWebServer::configuredPort = config.local_port;
+  kiosk::ImageDownloader::SetMemoryLimitBytes(static_cast<size_t>(config.picture_memory_mib) << 20);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
   // Every device the input system knows reaches the relays' action sets from the first frame.
@@ -80,6 +82,13 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
       throw std::runtime_error("configuration file " + path.string() + ": localPort is not a port");
     }
     config.local_port = static_cast<int>(port);
+  }
+  if (j.contains("pictureMemoryMiB") && j["pictureMemoryMiB"].is_number_integer()) {
+    const auto mib = j["pictureMemoryMiB"].get<int64_t>();
+    if (mib < 1 || mib > 65536) {
+      throw std::runtime_error("configuration file " + path.string() + ": pictureMemoryMiB is out of range");
+    }
+    config.picture_memory_mib = static_cast<int>(mib);
   }
   return config;
 }
@@ -175,6 +184,9 @@ int KioskMain(int argc, char** argv) {
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
       ->check(CLI::Range(0, 65535));
+  run->add_option("--picture-memory-mib", flags.picture_memory_mib,
+                  "memory bound of the decoded pictures in MiB (default 512)")
+      ->check(CLI::Range(1, 65536));
   run->add_option("--config", config_file, "JSON file with the same settings");
   AddScreenFlags(*run, flags.screen);
 
@@ -226,6 +238,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--input")) config.input_mode = flags.input_mode;
   if (run->count("--local-port")) config.local_port = flags.local_port;
   config.screen = flags.screen;
+  if (run->count("--picture-memory-mib")) config.picture_memory_mib = flags.picture_memory_mib;
   config.backend = WithTrailingSlash(config.backend);
   config.content = WithTrailingSlash(config.content);
   config.payment = WithTrailingSlash(config.payment);

@@ -35,6 +35,7 @@ struct KioskConfig {
   std::string input_mode;
   int local_port = 51202;  // loopback device-id server; 0 picks a free port
   ScreenFlags screen;  // command line only
+  int picture_memory_mib = 512;  // bound of the decoded pictures kept in memory
 };
 
 // Points the kiosk at its hosts, registers the scenes and loads the profile's first scene.
@@ -44,7 +45,7 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config);
 std::string WithTrailingSlash(std::string url);
 
 // Reads a JSON configuration file with the keys "backend", "content", "payment", "data",
-// "profile", "for", "offline", "log", "localPort". Throws std::runtime_error with a readable message.
+// "profile", "for", "offline", "log", "localPort", "pictureMemoryMiB". Throws std::runtime_error with a readable message.
 KioskConfig LoadConfigFile(const std::filesystem::path& path);
 
 int KioskMain(int argc, char** argv);

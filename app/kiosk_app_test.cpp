@@ -7,6 +7,7 @@
 #include "engine/testing/temp_dir.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/ImageDownloader.h"
 #include "kiosk/LocalWebServer.h"
 
 namespace app {
@@ -47,8 +48,10 @@ TEST(KioskCommandLine, FlagsWinOverTheConfigFile) {
 
 TEST(KioskCommandLine, TheLoopbackPortComesFromTheFileOrTheFlag) {
   engine::testing::TempDir dir;
-  std::ofstream(dir.File("kiosk.json")) << R"({"localPort": 51333})";
+  std::ofstream(dir.File("kiosk.json")) << R"({"localPort": 51333, "pictureMemoryMiB": 64})";
   EXPECT_EQ(LoadConfigFile(dir.File("kiosk.json")).local_port, 51333);
+  EXPECT_EQ(LoadConfigFile(dir.File("kiosk.json")).picture_memory_mib, 64);
+  EXPECT_EQ(KioskConfig{}.picture_memory_mib, 512);
   std::ofstream(dir.File("bad.json")) << R"({"localPort": 70000})";
   EXPECT_THROW(LoadConfigFile(dir.File("bad.json")), std::runtime_error);
   EXPECT_EQ(KioskConfig{}.local_port, 51202);
@@ -61,6 +64,8 @@ TEST(KioskCommandLine, TheLoopbackPortComesFromTheFileOrTheFlag) {
   kiosk::GameNetwork::ResetSharedStateForTesting();
   ASSERT_EQ(KioskMain(static_cast<int>(std::size(argv)), const_cast<char**>(argv)), 0);
   EXPECT_EQ(kiosk::LocalWebServer::configuredPort, 0);  // the flag won
+  EXPECT_EQ(kiosk::ImageDownloader::MemoryLimitBytes(), size_t{64} << 20);
+  kiosk::ImageDownloader::SetMemoryLimitBytes(kiosk::ImageDownloader::kDefaultMemoryLimitBytes);
   kiosk::LocalWebServer::configuredPort = kiosk::LocalWebServer::kDefaultPort;
   kiosk::GameNetwork::ResetSharedStateForTesting();
 }

@@ -1,13 +1,23 @@
-// Building a 2,000-game catalogue answer: the time of every frame from the one that handles
-// the answer to the one that publishes the category map, and the longest of them.
+// Building a 2,000-game catalogue answer and queuing its media: the time of every frame from
+// the one that handles the answer to the one that publishes the category map, and the longest
+// of them. The media queue and the hand-over of the short previews to the video cache run in
+// those frames too; the content host serves the pictures, the videos fail at once.
+//
+// BENCH_FRAMES=1 in the environment lists every frame over 0.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
+#include "engine/testing/picture_fixtures.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/testing/catalogue_fixture.h"
@@ -16,6 +26,8 @@ namespace {
 
 void BM_CatalogueBuild2000(benchmark::State& state) {
   const std::string answer = kiosk::testing::CatalogueJson(2000).dump();
+  const std::vector<uint8_t> png = engine::EncodePng(engine::testing::NoisyTexture(32, 32, 5));
+  const std::string picture(png.begin(), png.end());
   double longest_ms = 0;
   double answer_frame_ms = 0;
   double build_frames = 0;
@@ -23,6 +35,7 @@ void BM_CatalogueBuild2000(benchmark::State& state) {
     state.PauseTiming();
     kiosk::GameNetwork::ResetSharedStateForTesting();
     kiosk::GameNetwork::serverUrl = "https://backend.test/";
+    kiosk::GameNetwork::quorinServerUrl = "https://content.test/";
     engine::EngineOptions options;
     options.run_worker_jobs_inline = false;  // parsing on a worker, as in the kiosk
     engine::testing::TestEngine test_engine(options);
@@ -30,6 +43,8 @@ void BM_CatalogueBuild2000(benchmark::State& state) {
     engine.reachability().SetOverride(engine::ReachabilityOverride::kReachable);
     test_engine.fake_transport().RespondPrefix("https://backend.test/",
                                                engine::testing::FakeResponse::Ok(answer));
+    test_engine.fake_transport().RespondPrefix("https://content.test/ad/androidGameForImage/",
+                                               engine::testing::FakeResponse::Ok(picture).After(0.05));
     auto* network = engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
     // Up to the frame that sends the request.
     while (test_engine.fake_transport().requests().empty()) engine.RunFrames(1);
@@ -50,6 +65,9 @@ void BM_CatalogueBuild2000(benchmark::State& state) {
         ++frames;
       }
       iteration_longest = std::max(iteration_longest, ms);
+      if (std::getenv("BENCH_FRAMES") != nullptr && ms > 0.7) {
+        std::fprintf(stderr, "frame %d: %.3f ms, %zu games built\n", frames, ms, network->AllGames().size());
+      }
     }
     longest_ms = std::max(longest_ms, iteration_longest);
     build_frames = frames;

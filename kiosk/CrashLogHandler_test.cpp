@@ -54,6 +54,17 @@ TEST_F(CrashHandlerTest, AppendsErrorsAndExceptionsInTheEntryFormat) {
   EXPECT_TRUE(std::regex_match(text, entries)) << text;
 }
 
+// A server-chosen name with control characters in it (a picture name holding a NUL) stays one
+// line of one entry.
+TEST_F(CrashHandlerTest, ControlCharactersInAMessageAreEscaped) {
+  engine::Log::Error(std::string("图片下载失败(重试2次): x pic\0.png\r", 43));
+  engine::Log::Error("next entry");
+  const std::string text = ReadLog();
+  EXPECT_NE(text.find("Error: 图片下载失败(重试2次): x pic\\x00.png\\x0D\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error: next entry\n"), std::string::npos);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+}
+
 TEST_F(CrashHandlerTest, LoggedErrorsReachTheFileOtherKindsDoNot) {
   engine::Log::Warning("just a warning");
   engine::Log::Info("just information");

@@ -15,6 +15,7 @@
 #include "kiosk/ImageDownloader.h"
 #include "kiosk/ShowUserInfo.h"
 #include "kiosk/MediaNames.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 
@@ -47,16 +48,13 @@ bool GameNetwork::CheckSplit(const std::string& text, int target) {
     const size_t colon = text.find(':', start);
     const size_t length = colon == std::string::npos ? std::string::npos : colon - start;
     const std::string part = engine::Trim(std::string_view(text).substr(start, length));
-    std::string_view digits = part;
-    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+    const std::optional<int32_t> value = text::ParseInt32(part);
+    if (!value) {
       // The parts are read in order, so a bad part ends the test: no later part can match.
       engine::Log::Info("CheckSplit: the category \"" + part + "\" is not a 32-bit integer");
       return false;
     }
-    if (value == target) return true;
+    if (*value == target) return true;
     if (colon == std::string::npos) return false;
     start = colon + 1;
   }
@@ -135,6 +133,10 @@ void GameNetwork::OnCreate() {
   }
   CrashHandler::EnsureOn(*GetGameObject());
   engine.KeepAcrossLoads(GetGameObject());
+  // A picture whose memory copy the picture cache dropped leaves the dictionary too, so its
+  // pixels are freed; the carousel asks for it again and it comes back from its disk copy.
+  memory_dropped_id_ = ImageDownloader::OnMemoryDropped.Subscribe(
+      [](const std::string& url) { ForgetPicture(url); });
   businessid = GetBusinessid();
   engine.SetTargetFrameRate(30);
   engine.app().SetRunInBackground(true);
@@ -154,7 +156,15 @@ void GameNetwork::OnFirstFrame() {
   Invoke("GetGameInfo", 0.5);
 }
 
+void GameNetwork::ForgetPicture(const std::string& url) {
+  std::lock_guard<std::recursive_mutex> lock(myICONLock);
+  for (const auto& [name, picture_url] : _pathCache) {
+    if (picture_url == url) myICON.erase(name);
+  }
+}
+
 void GameNetwork::OnDestroyed() {
+  if (memory_dropped_id_ != 0) ImageDownloader::OnMemoryDropped.Unsubscribe(memory_dropped_id_);
   CleanupAndroidJavaObjects();
   _pendingDownloads.clear();
   _enqueuedFiles.clear();
@@ -246,7 +256,9 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
   try {
     if (!parsed->error.empty()) throw std::runtime_error(parsed->error);
     auto array = std::make_shared<const nlohmann::json>(std::move(parsed->array));
-    if (!array->is_array() || array->empty()) {
+    // Any other JSON value is a malformed catalogue, logged as the parse errors are.
+    if (!array->is_array()) throw std::runtime_error(std::string("catalogue is a JSON ") + array->type_name() + ", not an array");
+    if (array->empty()) {
       ReGetGameInfo();
       return;
     }

@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -162,6 +163,9 @@ class GameNetwork : public engine::Component {
   // Media queue.
   void ProcessMediaResources(std::shared_ptr<const nlohmann::json> array);
   engine::Routine QueueMediaResources(std::shared_ptr<const nlohmann::json> array);
+  // Cache files seen, full and short previews queued and seen while queuing a catalogue.
+  using MediaBookkeeping = std::array<std::unordered_set<std::string>, 5>;
+  engine::Routine ReleaseBookkeeping(std::shared_ptr<MediaBookkeeping> books);
   engine::Routine ProcessDownloadQueue();
   void CompleteDownload(const std::string& name);
   engine::Routine LoadRemoteMedia2();
@@ -218,6 +222,8 @@ class GameNetwork : public engine::Component {
   std::string pathid;
   std::string appName;
 
+  static void ForgetPicture(const std::string& url);
+  int memory_dropped_id_ = 0;
   RetryWait catalogue_wait_{1.0, 8.0};
   engine::RoutineHandle poll_chain_;
   // Notices waiting to go out again, by type (the newest name of a type wins).

@@ -41,10 +41,13 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
   // games per frame (the first fifty at once); what follows starts after the last.
   constexpr size_t kGamesPerFrame = 50;
   bool failed = false;
+  // The sets below hold a few strings per game; freeing thousands of them at once takes a
+  // frame's budget, so they are emptied a few hundred a frame after the queuing.
+  auto books = std::make_shared<MediaBookkeeping>();
   try {
     // One listing of the data folder instead of a file test per video, and sets beside the
     // ordered lists.
-    std::unordered_set<std::string> cached;
+    std::unordered_set<std::string>& cached = (*books)[0];
     std::error_code ec;
     for (const auto& entry :
          std::filesystem::directory_iterator(GetEngine().app().DataFolder(), ec)) {
@@ -53,15 +56,22 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
     auto is_cached = [&cached](const std::string& url) {
       return cached.count(media_names::CacheFileName(url)) != 0;
     };
-    std::unordered_set<std::string> in_full(myVideoPath.begin(), myVideoPath.end());
-    std::unordered_set<std::string> in_short(mysmallVideoPath.begin(), mysmallVideoPath.end());
+    std::unordered_set<std::string>& in_full = (*books)[1];
+    std::unordered_set<std::string>& in_short = (*books)[2];
+    // Room for the whole answer at once: growing the sets and lists on the way would rehash or
+    // copy them all in one frame now and then.
+    for (std::unordered_set<std::string>& set : *books) set.reserve(array->size() + 1);
+    myVideoPath.reserve(myVideoPath.size() + array->size());
+    mysmallVideoPath.reserve(mysmallVideoPath.size() + array->size());
+    in_full.insert(myVideoPath.begin(), myVideoPath.end());
+    in_short.insert(mysmallVideoPath.begin(), mysmallVideoPath.end());
     auto queue = [](std::vector<std::string>& list, std::unordered_set<std::string>& members,
                     const std::string& url) {
       if (members.insert(url).second) list.push_back(url);
     };
 
-    std::unordered_set<std::string> seen_full;
-    std::unordered_set<std::string> seen_short;
+    std::unordered_set<std::string>& seen_full = (*books)[3];
+    std::unordered_set<std::string>& seen_short = (*books)[4];
     size_t done = 0;
     for (const nlohmann::json& item : *array) {
       if (done++ > 0 && done % kGamesPerFrame == 1) co_await engine::NextFrame();
@@ -82,13 +92,27 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
   }
   GetEngine().PostToWorker([done = std::move(array)]() mutable { done.reset(); });
   if (failed) co_return;
-  // The bookkeeping above is released in this frame; the downloads begin in the next.
+  StartRoutineChecked(ReleaseBookkeeping(std::move(books)), "ReleaseBookkeeping");
+  // The downloads begin in the next frame.
   co_await engine::NextFrame();
   if (mysmallVideoPath.empty()) {
     if (!myVideoPath.empty()) StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
     StartGetRemoteServerGameuserinfo();
   } else {
     StartRoutineChecked(LoadRemoteMedia2(), "LoadRemoteMedia2");
+  }
+}
+
+engine::Routine GameNetwork::ReleaseBookkeeping(std::shared_ptr<MediaBookkeeping> books) {
+  // A few hundred strings a frame, from the frame after the downloads began.
+  constexpr size_t kFreedPerFrame = 200;
+  co_await engine::NextFrame();
+  for (std::unordered_set<std::string>& set : *books) {
+    while (!set.empty()) {
+      for (size_t n = 0; n < kFreedPerFrame && !set.empty(); ++n) set.erase(set.begin());
+      co_await engine::NextFrame();
+    }
+    std::unordered_set<std::string>().swap(set);
   }
 }
 
@@ -129,7 +153,9 @@ engine::Routine GameNetwork::ProcessDownloadQueue() {
   };
   auto on_failed = [](const std::string&) {};
   co_await ImageDownloader::FastDownloadImage(url, on_complete, on_failed);
-  if (picture != nullptr) {
+  // A picture the memory bound dropped while its refresh check ran is not kept here either: its
+  // pixels would be held outside the bound. The carousel asks for it again.
+  if (picture != nullptr && ImageDownloader::FindCachedTexture(url) != nullptr) {
     std::lock_guard<std::recursive_mutex> lock(myICONLock);
     myICON.emplace(name, picture);
   }

@@ -9,6 +9,7 @@
 #include "engine/media/image_codec.h"
 #include "engine/testing/log_capture.h"
 #include "engine/media/texture.h"
+#include "kiosk/ImageDownloader.h"
 #include "kiosk/MediaNames.h"
 #include "kiosk/testing/session_fixture.h"
 
@@ -25,6 +26,9 @@ std::string PngBody() {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// Decoded size of PngBody's picture.
+size_t PngPixels() { return 2 * 2 * 4; }
+
 // A tiny body that passes the video header test.
 std::string VideoBody() {
   std::string body("\0\0\0\x18" "ftypmp42", 12);
@@ -39,7 +43,7 @@ class MediaQueueTest : public testing::SessionFixture {
     GameNetwork::quorinServerUrl = kContent;
     net().RespondWith([this](const engine::TransportRequest& r) -> std::optional<FakeResponse> {
       if (r.url.find("ad/androidGameForImage/") != std::string::npos) {
-        ++picture_requests;
+        if (r.method == engine::HttpMethod::kGet) ++picture_requests;
         return FakeResponse::Ok(PngBody()).After(picture_delay);
       }
       if (r.url.find("https://media.test/") == 0) {
@@ -95,6 +99,25 @@ TEST_F(MediaQueueTest, TwentyPicturesWithEightInFlight) {
   network->LoadRemoteImage("p3.png");  // in the dictionary: completes at once, no request
   EXPECT_EQ(picture_requests, 20);
   EXPECT_EQ(GameNetwork::_activeDownloads, 0);
+}
+
+// The picture memory bound reaches the dictionary: a dropped picture leaves it, and asking for
+// it again brings it back from its disk copy without a download.
+TEST_F(MediaQueueTest, PicturesDroppedFromMemoryLeaveTheDictionaryAndComeBackFromDisk) {
+  picture_delay = 0.1;
+  const size_t one = PngPixels();
+  ImageDownloader::SetMemoryLimitBytes(3 * one);
+  for (int i = 0; i < 5; ++i) network->LoadRemoteImage("p" + std::to_string(i) + ".png");
+  engine().Advance(2);
+  EXPECT_LE(ImageDownloader::MemoryBytes(), 3 * one);
+  EXPECT_EQ(GameNetwork::myICON.size(), 3u);
+  EXPECT_EQ(GameNetwork::myICON.count("p0.png"), 0u);  // the least recently used went first
+  EXPECT_EQ(picture_requests, 5);
+  network->LoadRemoteImage("p0.png");
+  engine().Advance(1);
+  EXPECT_EQ(GameNetwork::myICON.count("p0.png"), 1u);
+  EXPECT_EQ(picture_requests, 5);  // the disk copy served it (only its freshness check is sent)
+  ImageDownloader::SetMemoryLimitBytes(ImageDownloader::kDefaultMemoryLimitBytes);
 }
 
 TEST_F(MediaQueueTest, PreviewListsFollowTheCatalogue) {

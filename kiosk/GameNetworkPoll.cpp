@@ -21,13 +21,7 @@ namespace kiosk {
 namespace {
 
 
-// A whole decimal 32-bit integer (an optional minus sign, digits only).
-std::optional<int> ParseInt32(std::string_view text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+using text::ParseInt32;
 
 // Notices whose request cannot even be built or sent are started over a few times only, so a
 // persistent fault cannot loop for ever.

@@ -102,6 +102,18 @@ TEST_F(PollTest, AnswersThatAreNotSessionAnswersNeverStopTheChain) {
   EXPECT_TRUE(JoystickInput::isShowHelp);  // the 500 page held a valid no-session answer
 }
 
+TEST_F(PollTest, CodeTakesTheSameIntegerFormsAsTheOtherIntegerReads) {
+  for (const char* code : {"\" 1 \"", "\"+1\"", "1"}) {
+    SCOPED_TRACE(code);
+    JoystickInput::isShowHelp = false;
+    network->StopAllRoutines();
+    AnswerPolls(std::string("{\"code\":") + code + "}");
+    StartPolling();
+    engine().RunFrames(3);
+    EXPECT_TRUE(JoystickInput::isShowHelp);
+  }
+}
+
 TEST_F(PollTest, NoSessionAnswers) {
   AnswerPolls("{\"code\":1}");
   StartPolling();
@@ -158,6 +170,8 @@ TEST_F(PollTest, SessionFieldsAreReadAsTheBackendGivesThem) {
       {R"("endTime":1767225999999,"nickname":"Bo")", 0, "Bo"},        // milliseconds: not int32
       {R"("endTime":"12ab","nickname":"Bo")", 0, "Bo"},
       {R"("endTime":"1767230000","nickname":"  Bo & #1 ")", 1767230000, "  Bo & #1 "},
+      // The integer forms every other integer read takes: white space around, a sign.
+      {R"("endTime":" +1767230000 ","nickname":"Bo")", 1767230000, "Bo"},
   };
   for (const Case& c : cases) {
     GoToScene("browse");  // outside "Game" a session answer sends notice 0 with the name

@@ -280,6 +280,15 @@ TEST_F(GameNetworkTest, AGameWithANullKeyStopsTheBuildAndNothingIsPublished) {
   EXPECT_EQ(network->CatalogueFailures(), 0);
 }
 
+TEST_F(GameNetworkTest, ACatalogueThatIsNotAnArrayIsLoggedAsMalformed) {
+  LogCapture log;
+  net().RespondOnce(CatalogueUrl(), FakeResponse::Ok("{\"list\":[{\"id\":\"1\"}]}"));
+  GameNetwork* network = AddSessionObject();
+  engine().Advance(0.7);
+  EXPECT_EQ(network->CatalogueFailures(), 1);
+  EXPECT_TRUE(log.Contains(LogType::kError, "ProcessGameInfo error: "));
+}
+
 // Malformed answers: each one counts as a failure and publishes nothing; none crashes.
 TEST_F(GameNetworkTest, MalformedCatalogueAnswersAreFailuresNotCrashes) {
   const std::string deep = std::string(100000, '[') + "{}" + std::string(100000, ']');

@@ -51,12 +51,20 @@ void GameVideo::OnDestroyed() {
   player->Close();
 }
 
+engine::VideoPlayer* GameVideo::Player() {
+  if (subscribed_.id() == engine::HandleId{} && _mediaPlayer != nullptr) {
+    subscribed_ = _mediaPlayer->GetWeakRef<engine::VideoPlayer>();
+  }
+  return subscribed_.Get();
+}
+
 void GameVideo::OnAppPause(bool paused) {
-  if (_mediaPlayer == nullptr) return;
+  engine::VideoPlayer* player = Player();
+  if (player == nullptr) return;
   if (paused) {
-    _mediaPlayer->Pause();
-  } else if (!_mediaPlayer->IsPlaying()) {
-    _mediaPlayer->Play();
+    player->Pause();
+  } else if (!player->IsPlaying()) {
+    player->Play();
   }
 }
 
@@ -66,7 +74,7 @@ void GameVideo::PlayMp4(const std::string& videoUrl) {
 }
 
 void GameVideo::SetAudioVolume(float _AudioVolume) {
-  if (_mediaPlayer != nullptr) _mediaPlayer->SetVolume(_AudioVolume);
+  if (engine::VideoPlayer* player = Player()) player->SetVolume(_AudioVolume);
 }
 
 engine::Routine GameVideo::LoadMedia(std::string videoUrl) {
@@ -87,14 +95,15 @@ engine::Routine GameVideo::LoadMedia(std::string videoUrl) {
 }
 
 void GameVideo::PlayVideo(const std::string& path) {
-  if (_mediaPlayer == nullptr) {
+  engine::VideoPlayer* player = Player();
+  if (player == nullptr) {
     engine::Log::Info("PlayVideo4 = " + path);
     return;
   }
   try {
-    if (_mediaPlayer->Open(std::filesystem::absolute(path), /*autoplay=*/true)) {
+    if (player->Open(std::filesystem::absolute(path), /*autoplay=*/true)) {
       engine::Log::Info("PlayVideo3 = " + path);
-      _mediaPlayer->Play();
+      player->Play();
     } else {
       DeleteCachedFile(path);
       engine::Log::Error("Failed to open video file for playback: " + path);

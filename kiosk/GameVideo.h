@@ -52,6 +52,10 @@ class GameVideo : public engine::Component {
   void PlayVideo(const std::string& path);
   void OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode);
 
+  // The scene's player through the weak handle taken at creation (or at first use when the
+  // player was set later): a player destroyed first is never touched.
+  engine::VideoPlayer* Player();
+
   // The player subscribed to at creation, resolved again when the preview goes.
   engine::WeakRef<engine::VideoPlayer> subscribed_;
   int listener_ids_[3] = {0, 0, 0};

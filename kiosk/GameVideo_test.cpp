@@ -81,6 +81,22 @@ class GameVideoTest : public ::testing::Test {
   engine::VideoPlayer* player_ = nullptr;
 };
 
+// A player destroyed before its preview is reached through the weak handle only: nothing touches
+// the freed player (the sanitizer build would see it).
+TEST_F(GameVideoTest, APlayerDestroyedFirstIsNeverTouched) {
+  GameVideo* preview = AddPreview();
+  engine().Destroy(player_);
+  engine().RunFrames(1);
+  const std::string url = "https://media.test/v/clip.mp4";
+  PutInCache(url, "cached bytes");
+  engine::testing::LogCapture log;
+  preview->PlayMp4(url);
+  preview->SetAudioVolume(0);
+  engine().SetPaused(true);
+  engine().SetPaused(false);
+  EXPECT_TRUE(log.Contains(engine::LogType::kInfo, "PlayVideo4 = "));
+}
+
 TEST_F(GameVideoTest, CachedVideoOpensWithinTheCallAndLoops) {
   const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
   GameVideo* preview = AddPreview();

@@ -173,13 +173,50 @@ fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
 
 std::shared_ptr<engine::Texture> ImageDownloader::FindCachedTexture(const std::string& url) {
   const auto it = _textureCache.find(url);
-  return it == _textureCache.end() ? nullptr : it->second;
+  if (it == _textureCache.end()) return nullptr;
+  _recentUse.splice(_recentUse.begin(), _recentUse, it->second.recency);
+  return it->second.texture;
 }
 
-void ImageDownloader::ClearMemoryCache() { _textureCache.clear(); }
+void ImageDownloader::Remember(const std::string& url, std::shared_ptr<engine::Texture> texture) {
+  Forget(url);
+  const size_t bytes = texture != nullptr ? texture->pixels().size() : 0;
+  _recentUse.push_front(url);
+  _textureCache[url] = CachedTexture{std::move(texture), _recentUse.begin(), bytes};
+  memory_bytes_ += bytes;
+  KeepWithinBound();
+}
+
+void ImageDownloader::Forget(const std::string& url) {
+  const auto it = _textureCache.find(url);
+  if (it == _textureCache.end()) return;
+  memory_bytes_ -= it->second.bytes;
+  _recentUse.erase(it->second.recency);
+  _textureCache.erase(it);
+}
+
+void ImageDownloader::KeepWithinBound() {
+  // The entry just used stays even when it alone is over the bound: its caller shows it.
+  while (memory_bytes_ > memory_limit_ && _recentUse.size() > 1) {
+    const std::string url = _recentUse.back();
+    Forget(url);
+    OnMemoryDropped.Raise(url);
+  }
+}
+
+void ImageDownloader::SetMemoryLimitBytes(size_t bytes) {
+  memory_limit_ = bytes;
+  KeepWithinBound();
+}
+
+void ImageDownloader::ClearMemoryCache() {
+  _textureCache.clear();
+  _recentUse.clear();
+  memory_bytes_ = 0;
+}
 
 void ImageDownloader::ClearCacheForUrl(const std::string& url) {
-  _textureCache.erase(url);
+  Forget(url);
   const fs::path path = DiskCopyPath(url);
   std::error_code ec;
   // Only a file: a name that happens to match a folder of ours must not take it away.
@@ -212,7 +249,7 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
       *texture = std::move(*decoded.texture);
       texture->SetName(CacheFileName(url));
     }
-    _textureCache[url] = texture;
+    Remember(url, texture);
     Deliver(url, texture, onComplete);
     co_await CheckForUpdate(url, cache_path);
     co_return;
@@ -239,7 +276,7 @@ engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallb
         co_await processed.Wait();
         if (work->texture != nullptr) {
           LogWriteFailure(*work);
-          _textureCache[url] = work->texture;
+          Remember(url, work->texture);
           Deliver(url, work->texture, onComplete);
           co_return;
         }
@@ -286,7 +323,7 @@ engine::Routine ImageDownloader::CheckForUpdate(std::string url, fs::path cacheP
   co_await processed.Wait();
   if (work->texture == nullptr) co_return;
   LogWriteFailure(*work);
-  _textureCache[url] = work->texture;
+  Remember(url, work->texture);
   OnDownloadCompleted.Raise(url);
 }
 

@@ -15,6 +15,10 @@
 // after the URL's last path segment and always holds PNG data; a segment that is no plain file
 // name (empty, ".", "..", or holding a backslash or NUL) gets no disk copy, only the memory one.
 //
+// The memory cache holds at most MemoryLimitBytes() of decoded pixels (512 MiB unless set):
+// past it the least recently used entries are dropped (OnMemoryDropped names their URL); their
+// disk copies stay, so the next request loads them again from disk.
+//
 // Lifetime and threading: a static class; the memory cache lives until the process ends and
 // its textures are shared by every sprite made from them (never destroy one). The routines run
 // on the main thread and belong to the component that starts them: destroying it aborts the
@@ -23,8 +27,10 @@
 // on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +76,15 @@ class ImageDownloader {
   static inline TextEvent OnDownloadFailed;
   // Raised with the URL whenever a picture is delivered or refreshed.
   static inline TextEvent OnDownloadCompleted;
+  // Raised with the URL when its memory entry is dropped to keep within the memory bound.
+  static inline TextEvent OnMemoryDropped;
+
+  static constexpr size_t kDefaultMemoryLimitBytes = size_t{512} << 20;
+  // Bound of the decoded pixels the memory cache holds; lowering it drops entries at once.
+  static void SetMemoryLimitBytes(size_t bytes);
+  static size_t MemoryLimitBytes() { return memory_limit_; }
+  // Pixel bytes the memory cache holds now.
+  static size_t MemoryBytes() { return memory_bytes_; }
 
   // Memory hit, else disk hit (then the refresh check), else download. Either callback may be
   // empty.
@@ -100,7 +115,20 @@ class ImageDownloader {
   static void Deliver(const std::string& url, const std::shared_ptr<engine::Texture>& texture,
                       const CompleteCallback& onComplete);
 
-  static inline std::unordered_map<std::string, std::shared_ptr<engine::Texture>> _textureCache;
+  struct CachedTexture {
+    std::shared_ptr<engine::Texture> texture;
+    std::list<std::string>::iterator recency;  // position in _recentUse
+    size_t bytes = 0;
+  };
+  // Stores (or replaces) the URL's entry as the most recently used, then keeps the bound.
+  static void Remember(const std::string& url, std::shared_ptr<engine::Texture> texture);
+  static void Forget(const std::string& url);
+  static void KeepWithinBound();
+
+  static inline std::unordered_map<std::string, CachedTexture> _textureCache;
+  static inline std::list<std::string> _recentUse;  // most recent first
+  static inline size_t memory_bytes_ = 0;
+  static inline size_t memory_limit_ = kDefaultMemoryLimitBytes;
 };
 
 }  // namespace kiosk

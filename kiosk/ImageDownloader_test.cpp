@@ -173,6 +173,37 @@ TEST_F(ImageDownloaderTest, DownloadWritesPngDiskCopyBeforeTellingTheCaller) {
   EXPECT_EQ(Listing(engine().app().DataFolder()).count("ad5.jpg"), 1u);
 }
 
+TEST_F(ImageDownloaderTest, MemoryIsBoundedDroppingTheLeastRecentlyUsed) {
+  const size_t one = 16 * 16 * 4;
+  ImageDownloader::SetMemoryLimitBytes(3 * one);
+  std::vector<std::string> dropped;
+  const int id = ImageDownloader::OnMemoryDropped.Subscribe([&](const std::string& url) { dropped.push_back(url); });
+  auto url = [](int i) { return "https://cdn.test/ad/big" + std::to_string(i) + ".png"; };
+  for (int i = 0; i < 5; ++i) net().Respond(url(i), FakeResponse::Ok(AsText(engine::EncodePng(Noisy(16)))));
+  Fetcher fetcher(engine());
+  for (int i = 0; i < 3; ++i) fetcher.Fetch(url(i));
+  engine().Advance(1);
+  fetcher.Fetch(url(0));  // a memory hit: now the most recently used
+  fetcher.Fetch(url(3));
+  fetcher.Fetch(url(4));
+  engine().Advance(1);
+  EXPECT_LE(ImageDownloader::MemoryBytes(), 3 * one);
+  EXPECT_EQ(dropped, (std::vector<std::string>{url(1), url(2)}));
+  EXPECT_NE(ImageDownloader::FindCachedTexture(url(0)), nullptr);
+  EXPECT_EQ(ImageDownloader::FindCachedTexture(url(1)), nullptr);
+
+  // A dropped picture loads again from its disk copy: no second download.
+  net().ClearLog();
+  Outcome& again = fetcher.Fetch(url(1));
+  EXPECT_EQ(again.completes, 1);
+  EXPECT_EQ(Gets(url(1)), 0u);
+  // Lowering the bound drops at once; the entry used last stays even when alone over it.
+  ImageDownloader::SetMemoryLimitBytes(one / 2);
+  EXPECT_EQ(ImageDownloader::MemoryBytes(), one);
+  ImageDownloader::OnMemoryDropped.Unsubscribe(id);
+  ImageDownloader::SetMemoryLimitBytes(ImageDownloader::kDefaultMemoryLimitBytes);
+}
+
 TEST_F(ImageDownloaderTest, MemoryHitDeliversInTheFirstStepWithoutAnyRequest) {
   const std::string url = "https://cdn.test/ad/pic.png";
   net().Respond(url, FakeResponse::Ok(AsText(SolidPng(4, 4, kRed))));

@@ -13,6 +13,7 @@
 #include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/StringHelpers.h"
 #include "kiosk/ImageDownloader.h"
 
 namespace kiosk {
@@ -23,15 +24,7 @@ namespace {
 constexpr int kNoBusinessid = 999;
 
 // A decimal integer with white space around it and an optional sign.
-std::optional<int> ParseBusinessid(std::string_view text) {
-  const std::string trimmed = engine::Trim(text);
-  std::string_view digits = trimmed;
-  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
+std::optional<int> ParseBusinessid(std::string_view text) { return text::ParseInt32(text); }
 
 }  // namespace
 

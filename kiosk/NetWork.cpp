@@ -18,6 +18,7 @@
 #include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VersionCheck.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 
@@ -171,7 +172,8 @@ bool NetWork::IsAndroidPackage(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   char head[4] = {};
   in.read(head, sizeof head);
-  return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == '\x03' && head[3] == '\x04';
+  const auto* bytes = reinterpret_cast<const uint8_t*>(head);
+  return VersionCheck::IsAndroidPackage({bytes, static_cast<size_t>(in.gcount())});
 }
 
 int NetWork::GetAndroidSDKVersion() {

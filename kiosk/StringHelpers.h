@@ -4,13 +4,18 @@
 //   if (kiosk::text::EqualsIgnoringCase(value, "true")) ...      // "TRUE", "True"
 //   if (kiosk::text::StartsWithIgnoringCase(url, "https://")) ...
 //   std::string_view field = kiosk::text::TrimBlanks(" 42\t");   // "42"
+//   std::optional<int32_t> n = kiosk::text::ParseInt32(" +57 ");  // 57
 //
 // ASCII only, on purpose: the texts compared are protocol words, header names and file names,
 // never words of a language. Pure functions; safe on any thread.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace kiosk::text {
 
@@ -33,6 +38,21 @@ constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view pr
 
 constexpr bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// A decimal 32-bit integer as every integer from outside is read (category numbers, version
+// files, business ids, the poll's "code" and "endTime"): ASCII white space around it allowed,
+// an optional "+" or "-" sign, digits only; nothing when the text is not one.
+inline std::optional<int32_t> ParseInt32(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const size_t begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return std::nullopt;
+  std::string_view digits = text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
+  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
+  int32_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
 }
 
 // The text without leading and trailing blanks and tabs (the white space of HTTP fields).

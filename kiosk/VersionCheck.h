@@ -31,8 +31,6 @@ class VersionCheck {
 
   // A version file holds a few digits; anything longer is no version file.
   static constexpr size_t kMaxVersionFileBytes = 64 * 1024;
-  // An update package larger than this is refused rather than filling memory or the disk.
-  static constexpr size_t kMaxPackageBytes = size_t{256} << 20;
 
   // Business id -2: "versionBusiness.html" (loading screen) or "tvbox.html" (set-top box);
   // any other id: "versionBusiness" + id + ".html".

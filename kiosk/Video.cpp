@@ -87,11 +87,12 @@ void Video::OnFirstFrame() {
 }
 
 void Video::OnAppPause(bool paused) {
-  if (_mediaPlayer == nullptr || _isDestroyed) return;
+  engine::VideoPlayer* player = Player();
+  if (player == nullptr || _isDestroyed) return;
   if (paused) {
-    if (_mediaPlayer->IsPlaying()) _mediaPlayer->Pause();
-  } else if (!_mediaPlayer->IsPlaying()) {
-    _mediaPlayer->Play();
+    if (player->IsPlaying()) player->Pause();
+  } else if (!player->IsPlaying()) {
+    player->Play();
   }
 }
 
@@ -114,7 +115,7 @@ void Video::OnDestroyed() {
 
 std::string Video::DescribeFields() const {
   return fmt::format("videos={0} index={1} player={2}", pathvideoList.size(), index,
-                     _mediaPlayer != nullptr ? "set" : "none");
+                     Player() != nullptr ? "set" : "none");
 }
 
 // --- operations ---
@@ -316,16 +317,17 @@ void Video::PlayVideo(const std::string& path) {
   }
 
   try {
-    if (_mediaPlayer == nullptr) throw std::logic_error("no video player is set");
-    if (_mediaPlayer->IsPlaying() || _mediaPlayer->IsPaused()) {
-      _mediaPlayer->Close();
+    engine::VideoPlayer* player = Player();
+    if (player == nullptr) throw std::logic_error("no video player is set");
+    if (player->IsPlaying() || player->IsPaused()) {
+      player->Close();
       clock.WaitUntil(clock.Now() + kCloseSettleSeconds);
     }
     opening_ = true;
-    const bool opened = _mediaPlayer->Open(fs::absolute(path), /*autoplay=*/true);
+    const bool opened = player->Open(fs::absolute(path), /*autoplay=*/true);
     opening_ = false;
     if (opened) {
-      _mediaPlayer->Play();
+      player->Play();
       engine::Log::Info("[Performance] Video playback started: " + fs::path(path).filename().string());
     } else {
       engine::Log::Error("[Error] Failed to open video: " + path);

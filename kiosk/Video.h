@@ -93,6 +93,10 @@ class Video : public engine::Component {
   // Asks for the playlist again after the retry wait, unless a request or a retry is pending.
   void RetryQueryVideo();
 
+  // The scene's player through the weak handle taken at creation: a player destroyed first
+  // (the whole scene going) is never touched.
+  engine::VideoPlayer* Player() const { return subscribed_.Get(); }
+
   // The player subscribed to at creation, resolved again when the component goes.
   engine::WeakRef<engine::VideoPlayer> subscribed_;
   int listener_ids_[2] = {0, 0};

@@ -169,7 +169,11 @@ void VideoDownloadManager::DownloadVideo(const std::string& url, CompletionCallb
         if (onComplete) onComplete(true, target.string());
         return;
       }
-      fs::remove(target);
+      // An empty copy is deleted and the video downloaded; a failed deletion is its own fault
+      // (not a failed length read) and the download goes on all the same.
+      std::error_code remove_error;
+      fs::remove(target, remove_error);
+      if (remove_error) engine::Log::Error("删除空的缓存视频时出错: " + remove_error.message());
     } catch (const std::exception& e) {
       engine::Log::Error(std::string("检查文件状态时出错: ") + e.what());
       length_failed = true;

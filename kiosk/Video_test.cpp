@@ -493,6 +493,19 @@ TEST_F(VideoTest, PlayerErrorDeletesTheFileAndPlaysEntryZeroThenGoesOn) {
   EXPECT_EQ(PlayingFile(), CachedPath(VideoUrl(3)).filename().string());
 }
 
+TEST_F(VideoTest, APlayerDestroyedFirstIsNeverTouched) {
+  CacheGoodClips(2);
+  OpenMain(PlaylistJson(Entries(2)));
+  engine().Advance(0.2);
+  engine().Destroy(player_->GetGameObject());
+  engine().RunFrames(1);
+  engine().SetPaused(true);
+  engine().SetPaused(false);
+  engine().Advance(5);  // the next step finds no player and skips
+  engine().Destroy(video_object_);
+  engine().RunFrames(1);
+}
+
 TEST_F(VideoTest, AppPauseReachesThePlayer) {
   CacheGoodClips(1);
   OpenMain(PlaylistJson(Entries(1)));

@@ -19,6 +19,7 @@
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/NetWork.h"
 #include "kiosk/ObjectShake.h"
 #include "kiosk/VersionCheck.h"
 
@@ -379,7 +380,7 @@ engine::Routine JoyUIBoxstickInput::DownloadAndPlayApk(std::string videoUrl) {
   const std::string url = engine::Trim(videoUrl);
   engine::WebRequest request = engine::WebRequest::Get(url);
   request.SetTimeoutSeconds(0);
-  request.SetMaxBodyBytes(VersionCheck::kMaxPackageBytes);
+  request.SetMaxBodyBytes(static_cast<size_t>(NetWork::maxPackageBytes));  // held in memory
   co_await request.SendAndWait();
   if (request.result() != engine::WebRequest::Result::kSuccess) {
     engine::Log::Error("APK下载失败：" + request.error());

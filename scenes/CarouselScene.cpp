@@ -250,7 +250,7 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   AddMainCamera(engine, canvas);
   GameObject* downside = engine.CreateObject("ImagesPresentationDownsideCanvas", canvas);
   AddFullRect(*downside);
-  AddCarousel(engine, canvas);
+  kiosk::Vantrelle_Scroll* carousel = AddCarousel(engine, canvas);
 
   GameObject* panel_object = engine.CreateObject(engine::HostBridge::kCallbackObjectName, canvas);
   auto* panel = panel_object->AddComponent<kiosk::ShowUserInfo>();
@@ -294,8 +294,7 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   relay->audioClipclose = res.Load<engine::AudioClip>("close");
   relay->audioClipSelect = res.Load<engine::AudioClip>("select");
   relay->showUserInfo = panel;
-  // The scene's carousel controller, when it is built before this block.
-  relay->vantrelle_Scroll = engine.FindComponent<kiosk::Vantrelle_Scroll>();
+  relay->vantrelle_Scroll = carousel;
   relay->helpImage = engine.CreateObject("HelpImage", canvas);
   relay->helpImage->SetActive(false);
   relay->helpImage->AddComponent<kiosk::countdown>()->showImage =

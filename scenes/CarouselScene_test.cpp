@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
+#include "engine/platform/host_activity.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/rect_transform.h"
@@ -27,6 +28,7 @@
 #include "kiosk/GameNetwork.h"
 #include "kiosk/GameTypeList.h"
 #include "kiosk/GetMD5.h"
+#include "relays/JoystickInput.h"
 #include "scenes/KioskScenes.h"
 
 namespace kiosk {
@@ -260,6 +262,26 @@ TEST_F(CarouselSceneTest, PreviewBelongsToTheTileSelectedWhenItRuns) {
   EXPECT_EQ(GameNetwork::videopath, Tile(3)->smallgamevideo);
 }
 
+TEST_F(CarouselSceneTest, ReturnFromAGameReplaysTheSelectedTilesPreview) {
+  BuildGames(4);
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(2.0);
+  ASSERT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+  // The launch takes the background away; the host's return message brings it back and
+  // replays the preview the carousel recorded: the selected tile's.
+  engine().Destroy(engine().FindObject("Background"));
+  engine().Step();
+  engine::testing::LogCapture log;
+  engine().FindObject(engine::HostBridge::kCallbackObjectName)->SendMessage("GetAndroidCallBack", "0");
+  EXPECT_NE(engine().FindObject("Background"), nullptr);
+  EXPECT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "gameVideo is null"));
+  // The next change cross-fades the new background and previews the new tile.
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(2.0);
+  EXPECT_EQ(GameNetwork::videopath, Tile(2)->smallgamevideo);
+}
+
 TEST_F(CarouselSceneTest, DownloadedFullPreviewPlaysOnlyWhenItsHeaderIsAVideo) {
   struct Case {
     const char* name;
@@ -434,6 +456,18 @@ TEST_F(CarouselSceneTest, InitializeWithElementShowsTheVersionLabelAndClearingFo
   ExpectSelectedLook(1, true);
   carousel_->ClearButtons();
   EXPECT_EQ(carousel_->selectedElementAtStart, nullptr);
+}
+
+TEST_F(CarouselSceneTest, GamepadRelayDrivesThisScenesCarousel) {
+  BuildGames(3);
+  auto* relay = engine().FindComponent<JoystickInput>();
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(relay->vantrelle_Scroll, carousel_);
+  relay->OnClickRp();
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+  relay->OnClickLp();
+  relay->OnClickLp();
+  EXPECT_EQ(carousel_->selectedElementID, 2);  // wrapped from the first to the last
 }
 
 TEST_F(CarouselSceneTest, VerticalStripTurnsEveryTileUpright) {

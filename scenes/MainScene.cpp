@@ -31,11 +31,15 @@ void BuildMain(Engine& engine) {
 
   GameObject* post = engine.CreateObject("ResertSystem");
   auto* screen = post->AddComponent<kiosk::ResertSystem>();
-  screen->objCode = {engine.CreateObject("LocalPayCode", post), engine.CreateObject("QueueAdvert", post)};
+  // The three holders: the local payment code, the other payment code, the queue advert (the
+  // advert picture sits in its holder, shown when the picture has arrived).
+  GameObject* advert = engine.CreateObject("QueueAdvert", post);
+  screen->objCode = {engine.CreateObject("LocalPayCode", post), engine.CreateObject("OtherPayCode", post),
+                     advert};
   screen->timeText = engine.CreateObject("timeText", post)->AddComponent<engine::ui::Text>();
   screen->timeText2 = engine.CreateObject("timeText2", post)->AddComponent<engine::ui::Text>();
   screen->timeText3 = engine.CreateObject("timeText3", post)->AddComponent<engine::ui::Text>();
-  screen->targetImage = engine.CreateObject("targetImage", post)->AddComponent<engine::ui::Image>();
+  screen->targetImage = engine.CreateObject("targetImage", advert)->AddComponent<engine::ui::Image>();
 
   // Any release leads on to "browse" on a first login or after a session; 300 s do in any case.
   GameObject* relay_object = engine.CreateObject("InputHandler");

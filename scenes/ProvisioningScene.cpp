@@ -14,7 +14,11 @@ void BuildProvisioning(engine::Engine& engine) {
   screen->FlmDialog->SetActive(false);
   screen->inputField =
       engine.CreateObject("inputField", screen->FlmDialog)->AddComponent<engine::ui::Text>();
-  screen->Msg = engine.CreateObject("Msg", screen->FlmDialog)->AddComponent<engine::ui::Text>();
+  // The message has a strip of its own beside the dialog: showing and hiding it (with its
+  // parent) never touches the dialog.
+  engine::GameObject* strip = engine.CreateObject("MsgStrip", object);
+  strip->SetActive(false);
+  screen->Msg = engine.CreateObject("Msg", strip)->AddComponent<engine::ui::Text>();
   screen->targetImage =
       engine.CreateObject("targetImage", screen->FlmDialog)->AddComponent<engine::ui::Image>();
 }

@@ -27,16 +27,26 @@ engine::ui::RawImage* AddCode(Engine& engine, GameObject* parent, const char* na
   return object->AddComponent<engine::ui::RawImage>();
 }
 
-// The objects every first scene makes: the session object, and the loopback server that
-// other software on the device may ask at any time; both are kept across scene loads.
+// The objects every first scene makes: the session object, the loopback server that other
+// software on the device may ask at any time, and the app services that give memory back when
+// the kiosk is paused; all are kept across scene loads. The first scene is loaded again later
+// (the carousel relay's way back goes to build index 0), and what the first load made is
+// still there then: it is not made twice.
 void AddSessionObject(Engine& engine) {
-  engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
-  GameObject* server = engine.CreateObject("LocalWebServer");
-  server->AddComponent<kiosk::LocalWebServer>();
-  engine.KeepAcrossLoads(server);
-  GameObject* services = engine.CreateObject("AppServices");
-  services->AddComponent<kiosk::HuaweiDebugDisabler>();
-  services->AddComponent<kiosk::BackgroundServiceOptimizer>();
+  if (engine.FindComponent<kiosk::GameNetwork>() == nullptr) {
+    engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
+  }
+  if (engine.FindComponent<kiosk::LocalWebServer>() == nullptr) {
+    GameObject* server = engine.CreateObject("LocalWebServer");
+    server->AddComponent<kiosk::LocalWebServer>();
+    engine.KeepAcrossLoads(server);
+  }
+  if (engine.FindComponent<kiosk::BackgroundServiceOptimizer>() == nullptr) {
+    GameObject* services = engine.CreateObject("AppServices");
+    services->AddComponent<kiosk::HuaweiDebugDisabler>();
+    services->AddComponent<kiosk::BackgroundServiceOptimizer>();
+    engine.KeepAcrossLoads(services);
+  }
 }
 
 void AddQueuePanelHolder(Engine& engine) {

@@ -145,10 +145,29 @@ std::string Log::CaptureStackTrace() {
   return trace;
 }
 
+std::string Log::EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Line breaks and tabs are the system's own layout; every other control character (a NUL
+    // that would cut the line, a carriage return that would overwrite it) is shown escaped.
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
+      out += fmt::format("\\x{:02X}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void Log::Write(LogType kind, std::string_view text) {
   LogState& state = State();
-  const std::string message(text);
-  const std::string stack_trace = CaptureStackTrace();
+  // Messages carry names and texts from outside (a picture name with a NUL in it).
+  const std::string message = EscapeControls(text);
+  // Information and warnings come often and nothing reads their trace (the crash log takes
+  // errors and exceptions); symbolising a trace costs tens of microseconds.
+  const std::string stack_trace = WantsStackInFile(kind) ? CaptureStackTrace() : std::string();
 
   std::vector<HookEntry> hooks;
   {

@@ -45,6 +45,8 @@ class Log {
   static void Exception(std::string_view text);
   static void Assert(std::string_view text);
   static void Write(LogType kind, std::string_view text);
+  // The text with control characters other than line breaks and tabs written as \xNN.
+  static std::string EscapeControls(std::string_view text);
 
   // Returns an id (never 0) for RemoveHook. Hooks are called in the order they were added.
   static int AddHook(Hook hook);

@@ -132,6 +132,27 @@ TEST(LogTest, ConcurrentLoggingLosesNothing) {
   EXPECT_EQ(capture.Count(LogType::kWarning, "worker"), std::size_t{kThreads * kMessages});
 }
 
+TEST(LogTest, ControlCharactersAreEscapedLineBreaksAndTabsKept) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"carriage\rreturn", "carriage\\x0Dreturn"},
+      {"bell\x07 del\x7F", "bell\\x07 del\\x7F"},
+      {"line\nbreak\ttab", "line\nbreak\ttab"},
+      {"张三", "张三"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Log::EscapeControls(c.text), c.shown);
+  std::vector<std::string> seen;
+  const int id = Log::AddHook([&](const std::string& message, const std::string&, LogType) {
+    seen.push_back(message);
+  });
+  Log::Error(std::string("x\0y", 3));
+  Log::RemoveHook(id);
+  EXPECT_EQ(seen, std::vector<std::string>{"x\\x00y"});
+}
+
 TEST(LogTest, KindNames) {
   EXPECT_EQ(LogTypeName(LogType::kInfo), "Info");
   EXPECT_EQ(LogTypeName(LogType::kWarning), "Warning");

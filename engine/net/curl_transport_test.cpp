@@ -2,6 +2,8 @@
 #include "engine/net/curl_transport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -330,12 +332,16 @@ TEST_F(CurlTransportTest, AnswerTimeCountsFromTheConnectionAndBodiesAreBounded) 
   HttpClient::PostOptions bounded;
   bounded.answer_timeout = 2s;
   bounded.max_body_bytes = 8;
-  HttpClient(engine()).Post(Url("/echo"), bounded, record);  // "echo:" alone fits
-  ASSERT_TRUE(RunUntil([&] { return answers.size() == 2; }));
-  HttpClient(engine()).Post(Url("/fail"), bounded, record);  // "server error" does not
-  ASSERT_TRUE(RunUntil([&] { return answers.size() == 3; }));
-  EXPECT_EQ(answers[1], std::make_pair(HttpRequestState::kFinished, std::string("echo:")));
-  EXPECT_EQ(answers[2].first, HttpRequestState::kError);
+  std::optional<std::pair<HttpRequestState, std::string>> echo, fail;
+  HttpClient(engine()).Post(Url("/echo"), bounded, [&](HttpRequestState state, std::string body, int) {
+    echo.emplace(state, body);  // "echo:" alone fits
+  });
+  HttpClient(engine()).Post(Url("/fail"), bounded, [&](HttpRequestState state, std::string body, int) {
+    fail.emplace(state, body);  // "server error" does not
+  });
+  ASSERT_TRUE(RunUntil([&] { return echo && fail; }));
+  EXPECT_EQ(*echo, std::make_pair(HttpRequestState::kFinished, std::string("echo:")));
+  EXPECT_EQ(fail->first, HttpRequestState::kError);
 }
 
 TEST_F(CurlTransportTest, OnlyWebProtocolsAreSpoken) {
