@@ -1,19 +1,29 @@
 #include "app/demo.h"
+#include "app/demo_input.h"
 
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 #include "app/desktop_host.h"
+#include "carousel/MyCustomData.h"
+#include "carousel/MyCustomElementUI.h"
+#include "carousel/PellucorDemo.h"
+#include "carousel/Vantrelle_Scroll.h"
+#include "engine/ui/rect_transform.h"
+#include "scenes/KioskScenes.h"
 #include "app/kiosk_app.h"
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/core/log.h"
 #include "engine/platform/web_view.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/userXieyi.h"
+#include "relays/JoyUIBoxstickInput.h"
+#include "engine/ui/ui_text.h"
 #include "sim/simulator.h"
 
 namespace app {
@@ -67,8 +77,8 @@ class Narrator : public engine::Component {
     if (scene != scene_) {
       scene_ = scene;
       Say(fmt::format("scene \"{}\"", scene));
-      if (scene == "Game") game_entered_at_ = engine.time().time;
     }
+    if (auto* menu = engine.FindComponent<kiosk::JoyUIBoxstickInput>()) WorkMenu(*menu);
     auto* network = engine.FindComponent<kiosk::GameNetwork>();
     const size_t categories = kiosk::GameNetwork::myCustomGameTypeList.size();
     if (categories != categories_ && network != nullptr) {
@@ -80,32 +90,81 @@ class Narrator : public engine::Component {
       status_ = kiosk::GameNetwork::downloadName;
       Say(fmt::format("status line: {}", status_));
     }
-    // The operator accepts the agreement on the device's first run.
-    if (auto* gate = engine.FindComponent<kiosk::userXieyi>();
-        gate != nullptr && gate->myObject != nullptr && gate->myObject->active_in_hierarchy() &&
-        !accepted_) {
-      accepted_ = true;
-      Say("the operator accepts the agreement");
-      gate->OnClickGotoWelcome();
-    }
-    // The player pays once the poll runs, and picks a game three seconds into "Game".
-    if (polls_ > 0 && !paid_) {
+    // The player pays once the poll runs; the scripted player works the controls (demo_input).
+    // On a set-top box the player pays once the kiosk screens are open, not at the menu.
+    if (scene != "launcher" && scene != "welcome") kiosk_screens_ = true;
+    if (polls_ > 0 && !paid_ && kiosk_screens_) {
       paid_ = true;
       simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
       Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
     }
-    if (scene == "Game" && !launched_ && network != nullptr && !network->AllGames().empty() &&
-        engine.time().time - game_entered_at_ > 3) {
-      launched_ = true;
-      const kiosk::GameTypeList& game = network->AllGames().front();
-      Say(fmt::format("the player confirms \"{}\"", game.name));
-      network->RunApp(game.path, game.index);
+    ReportCarousel();
+  }
+  // What the carousel shows: the strip, the selection and the preview that starts.
+  void ReportCarousel() {
+    kiosk::Vantrelle_Scroll* carousel = kiosk::Vantrelle_Scroll::instance.Get();
+    if (carousel == nullptr) {
+      tiles_ = 0;
+      selected_ = -1;
+      return;
+    }
+    if (carousel->buttons.size() != tiles_) {
+      tiles_ = carousel->buttons.size();
+      Say(fmt::format("carousel: strip built with {} tiles of category {}", tiles_,
+                      kiosk::GameNetwork::isDoules));
+    }
+    if (carousel->selectedElementID != selected_ && carousel->selectedElementID >= 0 &&
+        static_cast<size_t>(carousel->selectedElementID) < carousel->elements.size()) {
+      selected_ = carousel->selectedElementID;
+      const kiosk::MyCustomElementUI* tile = carousel->elements[static_cast<size_t>(selected_)];
+      Say(fmt::format("carousel: selection moves to tile {} \"{}\" ({})", selected_, tile->showText,
+                      tile->myCustomData != nullptr ? tile->myCustomData->versionData : ""));
+    }
+    if (kiosk::GameNetwork::videopath != preview_) {
+      preview_ = kiosk::GameNetwork::videopath;
+      if (!preview_.empty()) Say(fmt::format("carousel: preview starts: {}", preview_));
     }
   }
-  void Say(const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().time().time, text) << std::flush;
+  // The set-top box: the operator waits out the first-run tip, starts an application with the
+  // remote, then opens the kiosk screens from entry 0.
+  void WorkMenu(kiosk::JoyUIBoxstickInput& menu) {
+    const auto& table = kiosk::JoyUIBoxstickInput::UIMenu;
+    if (table.size() != menu_entries_) {
+      menu_entries_ = table.size();
+      std::string names;
+      for (const auto& [code, entry] : table) names += fmt::format(" {}={}", code, entry.packageName);
+      Say(fmt::format("launcher menu table: {} entries:{}", table.size(), names));
+    }
+    const bool tip = !menu.tips.empty() && menu.tips[0]->active_self();
+    if (tip && menu.tip0Text != nullptr && menu.tip0Text->text != tip_text_) {
+      tip_text_ = menu.tip0Text->text;
+      Say("first-run tip counting down: " + tip_text_);
+    }
+    if (menu.GetIstips() || table.empty()) return;
+    const double now = GetEngine().time().time;
+    if (menu_step_ == 0) {
+      menu_step_ = 1;
+      menu_step_at_ = now;
+      Say("the operator presses DOWN twice and OK on the remote");
+      menu.OnClickDp();
+      menu.OnClickDp();
+      menu.OnClickOpenApp();
+    } else if (menu_step_ == 1 && now - menu_step_at_ > 5) {
+      menu_step_ = 2;
+      Say("the operator goes back to entry 0 and presses OK: the kiosk screens open in 3 s");
+      menu.OnClickUp();
+      menu.OnClickUp();
+      menu.OnClickOpenApp();
+    }
+  }
+  void Say(const std::string& text) { SayAt(GetEngine(), text); }
+
+ public:
+  static void SayAt(engine::Engine& engine, const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
   }
 
+ private:
   sim::Simulator* simulator_;
   int session_seconds_;
   uint64_t last_seq_ = 0;
@@ -115,18 +174,86 @@ class Narrator : public engine::Component {
   std::string scene_;
   std::string status_;
   size_t categories_ = 0;
-  bool accepted_ = false;
   bool paid_ = false;
-  bool launched_ = false;
-  double game_entered_at_ = 0;
+  size_t tiles_ = 0;
+  int selected_ = -1;
+  std::string preview_;
   int audio_listener_ = 0;
+  bool kiosk_screens_ = false;
+  size_t menu_entries_ = 0;
+  std::string tip_text_;
+  int menu_step_ = 0;
+  double menu_step_at_ = 0;
 };
+
+// The recycling-list demo: clicks a few cells and tells where the list stands.
+class ListNarrator : public engine::Component {
+ public:
+  void OnCreate() override {
+    RegisterMethod("Step", [this] { Step(); });
+    InvokeRepeating("Step", 0.5, 0.5);
+  }
+
+ private:
+  void Step() {
+    auto* demo = GetEngine().FindComponent<kiosk::PellucorDemo>();
+    if (demo == nullptr || demo->_pellucor == nullptr) return;
+    if (step_ == 0) {
+      Say(fmt::format("recycling list: {} contacts in {} pooled cells", demo->Contacts().size(),
+                      demo->_pellucor->Cells().size()));
+    }
+    // Where the previous click left the list (it centres at the end of the click's frame).
+    if (step_ >= 2 && step_ <= 5) {
+      Say(fmt::format("list offset {:g}, first shown item {}", demo->_pellucor->content->anchoredPosition.y,
+                      demo->_pellucor->FirstShown()));
+    }
+    const int picks[] = {0, 2, 10, 19};
+    if (step_ > 0 && step_ <= 4) {
+      const int index = picks[step_ - 1];
+      Say(fmt::format("click on item {} \"{}\"", index, demo->Contacts()[static_cast<size_t>(index)].Name));
+      demo->SelectItem(index);
+    }
+    ++step_;
+  }
+  void Say(const std::string& text) {
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().time().time, text) << std::flush;
+  }
+
+  int step_ = 0;
+};
+
+int RunListDemo(const DemoOptions& options) {
+  engine::EngineOptions engine_options;
+  engine_options.virtual_time = false;
+  engine_options.data_folder =
+      std::filesystem::temp_directory_path() / fmt::format("kiosk-list-demo-{}", ::getpid());
+  {
+    engine::Engine engine(engine_options);
+    scenes::RegisterKioskScenes(engine, options.profile);
+    engine.LoadSceneNow(scenes::kDemoScene);
+    std::cout << fmt::format("demo: scene \"{}\"\n", engine.ActiveSceneName());
+    engine.CreateObject("ListNarrator")->AddComponent<ListNarrator>();
+    if (options.stop_flag != nullptr) {
+      engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {
+        if (*flag) engine.Quit();
+      });
+    }
+    engine.RunRealTime(std::min(options.seconds, 3.5));
+  }
+  std::filesystem::remove_all(engine_options.data_folder);
+  std::cout << "demo: done\n";
+  return 0;
+}
 
 }  // namespace
 
 int RunDemo(const DemoOptions& options) {
+  if (options.scene == scenes::kDemoScene) return RunListDemo(options);
   sim::Simulator simulator;
   simulator.GenerateCatalogue({.games = options.games});
+  const DesktopHostOptions host_options{.game_seconds = 5.0};
+  // Entry 0 of the launcher menu names this application, as the desktop host reports it.
+  simulator.State().SetLauncherPackage(host_options.package_name);
   if (!simulator.Start()) {
     std::cerr << "demo: the simulator could not bind a loopback port\n";
     return 1;
@@ -139,8 +266,9 @@ int RunDemo(const DemoOptions& options) {
 
   engine::EngineOptions engine_options;
   engine_options.virtual_time = false;
+  engine_options.services = engine::MakePlatformServices;
   engine_options.data_folder = data;
-  auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.game_seconds = 5.0});
+  auto host = std::make_shared<DesktopHost>(host_options);
   {
     engine::Engine engine(engine_options);
     engine::HostBridge::SetCurrentActivity(host);
@@ -152,6 +280,9 @@ int RunDemo(const DemoOptions& options) {
     config.payment = simulator.BaseUrl();
     config.profile = options.profile;
     engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
+    // The player works the carousel with a gamepad; the agreement takes any key.
+    engine.settings().SetString("Input", "Joystick");
+    AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {

@@ -12,6 +12,8 @@ struct DemoOptions {
   int session_seconds = 35;  // the paid time of the demo's player
   int games = 45;
   std::string profile = "kiosk";
+  // "demo": the recycling-list demo screen on its own instead of the kiosk.
+  std::string scene;
   volatile std::sig_atomic_t* stop_flag = nullptr;  // set by a signal to end early
 };
 

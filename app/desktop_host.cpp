@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/core/component.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 

@@ -15,8 +15,10 @@
 #include "app/demo.h"
 #include "app/desktop_host.h"
 #include "engine/platform/host_activity.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/screen/audio_output.h"
 #include "kiosk/Deployment.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ImageDownloader.h"
@@ -33,6 +35,13 @@ void StartKiosk(engine::Engine& engine, const KioskConfig& config) {
   kiosk::ImageDownloader::SetMemoryLimitBytes(static_cast<size_t>(config.picture_memory_mib) << 20);
   engine.reachability().SetBackendHost(config.backend);
   if (config.offline) engine.reachability().SetOverride(engine::ReachabilityOverride::kUnreachable);
+  // Every device the input system knows reaches the relays' action sets from the first frame.
+  engine::input::InputSystem::Install(engine);
+  if (config.input_mode == "Keyboard" || config.input_mode == "Joystick") {
+    engine.settings().SetString("Input", config.input_mode);
+  } else if (!config.input_mode.empty()) {
+    engine::Log::Error("input mode \"" + config.input_mode + "\" is neither Keyboard nor Joystick");
+  }
   scenes::RegisterKioskScenes(engine, config.profile);
   engine.LoadSceneNow(scenes::FirstScene(config.profile));
 }
@@ -57,6 +66,7 @@ KioskConfig LoadConfigFile(const std::filesystem::path& path) {
   text("content", config.content);
   text("payment", config.payment);
   text("profile", config.profile);
+  text("input", config.input_mode);
   std::string data, log;
   text("data", data);
   text("log", log);
@@ -97,6 +107,7 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   }
   engine::EngineOptions options;
   options.virtual_time = false;
+  options.services = engine::MakePlatformServices;
   options.data_folder = config.data;
   auto host = std::make_shared<DesktopHost>(DesktopHostOptions{.argv = std::move(argv)});
   using Clock = std::chrono::steady_clock;
@@ -106,6 +117,9 @@ int RunKiosk(const KioskConfig& config, std::vector<std::string> argv) {
   std::optional<double> run_end;
   if (config.for_seconds > 0) run_end = seconds_now() + config.for_seconds;
   {
+    // Without a sound card the kiosk runs silent; the output says so once.
+    engine::AudioOutput audio;
+    audio.Open();
     engine::Engine engine(options);
     engine::HostBridge::SetCurrentActivity(host);
     StartKiosk(engine, config);
@@ -148,6 +162,9 @@ int KioskMain(int argc, char** argv) {
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
   run->add_option("--for", flags.for_seconds, "stop cleanly after this many seconds");
   run->add_flag("--offline", flags.offline, "report the internet as unreachable");
+  run->add_option("--input", flags.input_mode,
+                  "input mode to store: Keyboard or Joystick (a remote needs Joystick)")
+      ->check(CLI::IsMember({"Keyboard", "Joystick"}));
   run->add_option("--log", flags.log_file, "write every log line to this file");
   run->add_option("--local-port", flags.local_port, "port of the loopback device-id server (default 51202)")
       ->check(CLI::Range(0, 65535));
@@ -163,6 +180,8 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--session", demo_options.session_seconds, "paid seconds of the demo player");
   demo->add_option("--profile", demo_options.profile, "which scene comes first")
       ->check(CLI::IsMember({"kiosk", "tvbox"}));
+  demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
+      ->check(CLI::IsMember({"demo"}));
 
   try {
     cli.parse(argc, argv);
@@ -197,6 +216,7 @@ int KioskMain(int argc, char** argv) {
   if (run->count("--for")) config.for_seconds = flags.for_seconds;
   if (run->count("--offline")) config.offline = flags.offline;
   if (run->count("--log")) config.log_file = flags.log_file;
+  if (run->count("--input")) config.input_mode = flags.input_mode;
   if (run->count("--local-port")) config.local_port = flags.local_port;
   if (run->count("--picture-memory-mib")) config.picture_memory_mib = flags.picture_memory_mib;
   config.backend = WithTrailingSlash(config.backend);

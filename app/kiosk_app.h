@@ -28,6 +28,9 @@ struct KioskConfig {
   double for_seconds = 0;         // stop after this long; 0 = until quit
   bool offline = false;
   std::filesystem::path log_file;
+  // "Keyboard" or "Joystick": stored as the input mode (setting "Input") before the first
+  // scene; empty keeps the stored mode.
+  std::string input_mode;
   int local_port = 51202;  // loopback device-id server; 0 picks a free port
   int picture_memory_mib = 512;  // bound of the decoded pictures kept in memory
 };

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/picture_fixtures.h"

@@ -3,7 +3,7 @@
 // or for a far-off time (they only sit in the timer queue).
 #include <benchmark/benchmark.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/test_engine.h"
 
 namespace {

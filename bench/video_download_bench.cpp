@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/testing/temp_dir.h"
 #include "kiosk/MediaNames.h"
@@ -204,6 +204,7 @@ KioskRun KioskOnce(const std::string& url) {
   engine::testing::TempDir data;
   engine::EngineOptions options;
   options.virtual_time = false;
+  options.services = engine::MakePlatformServices;
   options.target_frame_rate = 30;
   options.data_folder = data.Path();
   KioskRun run;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "engine/core/engine.h"
+#include "carousel/Vantrelle_Scroll.h"
+
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_canvas_group.h"
 
@@ -20,8 +22,10 @@ void FadeCanvas::FadeOut() {
 }
 
 bool FadeCanvas::ShowVisibleActiveButtons() {
-  if (!ShowVisibleActiveButtonsHook) return true;
-  return ShowVisibleActiveButtonsHook();
+  Vantrelle_Scroll* carousel = Vantrelle_Scroll::instance.Get();
+  if (carousel == nullptr) return false;
+  carousel->ShowVisibleActiveButtons();
+  return true;
 }
 
 engine::Routine FadeCanvas::FadeInNow() {

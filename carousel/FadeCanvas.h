@@ -9,15 +9,14 @@
 //
 // Each start stops every routine of this component, so at most one fade runs; the new fade
 // begins from its own fixed start (0 for in, 1 for out), not from the current alpha. A fade-in
-// refreshes the visible tiles of the carousel at both of its ends; when the carousel reports
-// that it has no instance, the fade-in ends at its first step, leaving the panel as it was.
+// refreshes the visible tiles of the carousel (Vantrelle_Scroll::instance) at both of its ends;
+// without a carousel the fade-in ends at its first step, leaving the panel as it was.
 //
 // Lifetime and threading: a scene component, main thread only. Its fades are routines owned
 // by it: they end when it is destroyed or its own object is deactivated, so it belongs on an
 // object that stays active (not on the panel it switches off). `canvasGroup` must outlive it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/core/component.h"
@@ -35,11 +34,6 @@ class FadeCanvas : public engine::Component {
   bool DeactivateObject = true;
   float FadeTime = 0.2f;
 
-  // Refreshes the content visibility of the carousel's visible tiles. Returns false when the
-  // scene has no carousel, which ends a fade-in at its first step. Unset: no refresh is made
-  // and fades run as if a carousel were present. The carousel installs it when it exists.
-  static inline std::function<bool()> ShowVisibleActiveButtonsHook;
-
   // Stops every routine of this component, then starts FadeInNow.
   void FadeIn();
   // Stops every routine of this component, then starts FadeOutNow.
@@ -51,7 +45,7 @@ class FadeCanvas : public engine::Component {
   std::string DescribeFields() const override;
 
  private:
-  // False when the hook reports no carousel.
+  // Refreshes the carousel's visible tiles; false when the scene has no carousel.
   static bool ShowVisibleActiveButtons();
 };
 

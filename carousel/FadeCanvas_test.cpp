@@ -1,8 +1,9 @@
 #include "carousel/FadeCanvas.h"
+#include "carousel/Vantrelle_Scroll.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_canvas_group.h"
 
@@ -14,11 +15,7 @@ namespace {
 class FadeCanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    refreshes_ = 0;
-    FadeCanvas::ShowVisibleActiveButtonsHook = [this] {
-      ++refreshes_;
-      return carousel_present_;
-    };
+    carousel_ = engine().CreateObject("Carousel")->AddComponent<Vantrelle_Scroll>();
     panel_ = engine().CreateObject("ImagesPanel");
     group_ = panel_->AddComponent<engine::ui::CanvasGroup>();
     fade_ = engine().CreateObject("Fader")->AddComponent<FadeCanvas>();
@@ -26,7 +23,7 @@ class FadeCanvasTest : public ::testing::Test {
     fade_->FadeTime = 0.2f;
     engine().Step();  // a frame has run, so the unscaled frame time is 1/30 s
   }
-  void TearDown() override { FadeCanvas::ShowVisibleActiveButtonsHook = nullptr; }
+  int refreshes() const { return carousel_ != nullptr ? carousel_->VisibilityRefreshCount() : 0; }
 
   engine::Engine& engine() { return *test_engine_; }
 
@@ -34,8 +31,7 @@ class FadeCanvasTest : public ::testing::Test {
   engine::GameObject* panel_ = nullptr;
   engine::ui::CanvasGroup* group_ = nullptr;
   FadeCanvas* fade_ = nullptr;
-  int refreshes_ = 0;
-  bool carousel_present_ = true;
+  Vantrelle_Scroll* carousel_ = nullptr;
 };
 
 TEST_F(FadeCanvasTest, FadeInSwitchesOnRampsOnUnscaledTimeAndRefreshesAtBothEnds) {
@@ -46,20 +42,22 @@ TEST_F(FadeCanvasTest, FadeInSwitchesOnRampsOnUnscaledTimeAndRefreshesAtBothEnds
   fade_->FadeIn();
   EXPECT_TRUE(panel_->active_self());
   EXPECT_FLOAT_EQ(group_->alpha, 0.0f);  // the first frame shows alpha 0
-  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(refreshes(), 1);
 
   engine().RunFrames(3);
   EXPECT_NEAR(group_->alpha, 0.5f, 1e-4);
-  EXPECT_EQ(refreshes_, 1);
+  EXPECT_EQ(refreshes(), 1);
 
   engine().RunFrames(5);
   EXPECT_FLOAT_EQ(group_->alpha, 1.0f);
-  EXPECT_EQ(refreshes_, 2);
+  EXPECT_EQ(refreshes(), 2);
   EXPECT_EQ(fade_->RoutineCount(), 0u);
 }
 
 TEST_F(FadeCanvasTest, FadeInWithoutCarouselLeavesThePanelAlone) {
-  carousel_present_ = false;
+  engine().Destroy(carousel_->GetGameObject());
+  carousel_ = nullptr;
+  engine().Step();
   panel_->SetActive(false);
   group_->alpha = 0.7f;
 
@@ -67,7 +65,6 @@ TEST_F(FadeCanvasTest, FadeInWithoutCarouselLeavesThePanelAlone) {
   engine().RunFrames(10);
   EXPECT_FALSE(panel_->active_self());
   EXPECT_FLOAT_EQ(group_->alpha, 0.7f);
-  EXPECT_EQ(refreshes_, 1);
 }
 
 TEST_F(FadeCanvasTest, FadeOutEndsAtZeroAndSwitchesOffOnlyWhenAsked) {
@@ -97,7 +94,7 @@ TEST_F(FadeCanvasTest, FadeOutEndsAtZeroAndSwitchesOffOnlyWhenAsked) {
     EXPECT_FLOAT_EQ(group_->alpha, 0.0f);
     EXPECT_EQ(panel_->active_self(), c.end_active);
   }
-  EXPECT_EQ(refreshes_, 0);  // a fade-out never refreshes the tiles
+  EXPECT_EQ(refreshes(), 0);  // a fade-out never refreshes the tiles
 }
 
 TEST_F(FadeCanvasTest, FadeInDuringFadeOutJumpsToTransparentAndWins) {

@@ -6,7 +6,7 @@
 
 #include "carousel/ShowUIWhenIsVisible.h"
 #include "engine/ui/camera.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/transform.h"

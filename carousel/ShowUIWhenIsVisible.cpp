@@ -4,15 +4,16 @@
 
 #include "carousel/RendererExtensions.h"
 #include "engine/ui/camera.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 
 namespace kiosk {
 
-void ShowUIWhenIsVisible::UpdateNow() {
+void ShowUIWhenIsVisible::UpdateNow() { UpdateNow(engine::Camera::Main(GetEngine())); }
+
+void ShowUIWhenIsVisible::UpdateNow(const engine::Camera* camera) {
   if (content == nullptr) return;
-  content->SetActive(
-      RendererExtensions::IsVisibleFrom(rectTransform, engine::Camera::Main(GetEngine())));
+  content->SetActive(RendererExtensions::IsVisibleFrom(rectTransform, camera));
 }
 
 std::string ShowUIWhenIsVisible::DescribeFields() const {

@@ -19,6 +19,7 @@
 #include "engine/core/component.h"
 
 namespace engine {
+class Camera;
 class GameObject;
 class RectTransform;
 }  // namespace engine
@@ -32,6 +33,8 @@ class ShowUIWhenIsVisible : public engine::Component {
 
   // `content` active if and only if `rectTransform` is visible from the main camera.
   void UpdateNow();
+  // The same from a camera found once for many tiles (null: every tile counts as off screen).
+  void UpdateNow(const engine::Camera* camera);
 
   std::string DescribeFields() const override;
 };

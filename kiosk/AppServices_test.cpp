@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/ANRPreventer.h"

@@ -1,6 +1,6 @@
 #include "kiosk/BackendClient.h"
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 
 namespace kiosk {
 

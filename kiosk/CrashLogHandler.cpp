@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 
 namespace kiosk {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 
 namespace kiosk {
 

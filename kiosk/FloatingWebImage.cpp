@@ -5,7 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"

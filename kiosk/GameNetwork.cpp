@@ -4,7 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
+#include "engine/core/worker_reply.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "kiosk/BackendApi.h"
@@ -232,18 +233,19 @@ void GameNetwork::ProcessGameInfo(std::string text) {
     myVideoPath.clear();
     // A catalogue of a few thousand games takes tens of milliseconds to parse: that happens
     // on a worker, and the handling goes on here in a later frame.
-    engine::Engine* engine = &GetEngine();
-    engine->PostToWorker([engine, owner = GetWeakRef<GameNetwork>(), text = std::move(text)] {
+    auto parse = [text = std::move(text)] {
       auto parsed = std::make_shared<ParsedCatalogue>();
       try {
         parsed->array = engine::ParseJson(text);
       } catch (const std::exception& e) {
         parsed->error = e.what();
       }
-      engine->PostToMain([owner, parsed] {
-        if (GameNetwork* self = owner.Get()) self->OnCatalogueParsed(parsed);
-      });
-    });
+      return parsed;
+    };
+    auto handle = [](GameNetwork& self, std::shared_ptr<ParsedCatalogue> parsed) {
+      self.OnCatalogueParsed(parsed);
+    };
+    engine::PostToWorkerAndReply(*this, std::move(parse), std::move(handle));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("ProcessGameInfo error: ") + e.what());
     ReGetGameInfo();

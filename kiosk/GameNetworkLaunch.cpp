@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"

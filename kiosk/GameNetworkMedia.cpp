@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
+#include "engine/core/completion.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
@@ -219,13 +220,13 @@ engine::Routine GameNetwork::DownloadSingleVideo(std::string url) {
   }
   // The answer may come after this routine is gone (the cache outlives scenes), so it lands in
   // shared state rather than in the frame.
-  auto result = std::make_shared<std::optional<bool>>();
+  engine::Completion<bool> result;
   auto on_complete = [result](bool success, const std::optional<std::string>&) {
-    *result = success;
+    result.Set(success);
   };
   VideoDownloadManager::Instance()->DownloadVideo(url, on_complete);
-  while (!result->has_value()) co_await engine::WaitSeconds(0.1);
-  if (**result) {
+  const bool downloaded = co_await result.Wait();
+  if (downloaded) {
     std::erase(mysmallVideoPath, url);
     _downloadedVideos.insert(url);
   } else {

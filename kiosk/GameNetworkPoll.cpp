@@ -6,7 +6,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "kiosk/BackendApi.h"

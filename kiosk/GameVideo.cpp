@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/video_player.h"
 #include "kiosk/FileDiscard.h"
@@ -113,11 +113,17 @@ void GameVideo::PlayVideo(const std::string& path) {
   }
 }
 
-void GameVideo::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int /*errorCode*/) {
+void GameVideo::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int errorCode) {
   // The player loops by itself; only a broken file needs handling.
   if (type != VideoEventType::kError) return;
-  const std::string& path = player->CurrentPath();
-  if (!path.empty()) DeleteCachedFile(path);
+  const std::string path = player->CurrentPath();
+  if (path.empty()) return;
+  DeleteCachedFile(path);
+  // The player learns only after Open whether the file holds a playable video.
+  if (errorCode == static_cast<int>(engine::VideoError::kOpenFailed) ||
+      errorCode == static_cast<int>(engine::VideoError::kNoVideoStream)) {
+    engine::Log::Error("Failed to open video file for playback: " + path);
+  }
 }
 
 std::string GameVideo::DescribeFields() const {

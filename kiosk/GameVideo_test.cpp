@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/testing/file_io.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
@@ -103,6 +103,7 @@ TEST_F(GameVideoTest, CachedVideoOpensWithinTheCallAndLoops) {
   LogCapture log;
 
   preview->PlayMp4(kCachedUrl);
+  engine().RunFrames(1);  // the player prepares the file off the main thread
 
   EXPECT_EQ(GameNetwork::videopath, kCachedUrl);
   EXPECT_TRUE(player_->IsPlaying());
@@ -141,6 +142,7 @@ TEST_F(GameVideoTest, UnplayableCachedFileIsDeletedAndFetchedAgainNextTime) {
   LogCapture log;
 
   preview->PlayMp4(kCachedUrl);
+  engine().RunFrames(1);  // the player finds out while preparing the file
   EXPECT_FALSE(fs::exists(cached));
   EXPECT_TRUE(log.Contains(LogType::kError, "Failed to open video file for playback: " + cached.string()));
   EXPECT_TRUE(net().requests().empty());
@@ -192,6 +194,7 @@ TEST_F(GameVideoTest, VolumeAndAppPauseReachThePlayer) {
   PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
   GameVideo* preview = AddPreview();
   preview->PlayMp4(kCachedUrl);
+  engine().RunFrames(1);
 
   preview->SetAudioVolume(0);
   EXPECT_EQ(player_->Volume(), 0.0f);

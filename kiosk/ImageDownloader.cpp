@@ -13,7 +13,8 @@
 #include <span>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
+#include "engine/core/worker_reply.h"
 #include "engine/media/image_codec.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
@@ -86,27 +87,6 @@ void ProcessPicture(PictureWork& work) {
   }
   WriteFileReplacing(work.cache_path, png, &work.write_error);
 }
-
-// Runs ProcessPicture on a worker and resumes the routine on the main thread afterwards.
-class PictureWorkAwaiter {
- public:
-  explicit PictureWorkAwaiter(std::shared_ptr<PictureWork> work) : work_(std::move(work)) {}
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(engine::Routine::Handle handle) {
-    const engine::RoutineWaker waker = engine::RoutineWaker::ForSuspending(handle);
-    engine::Engine* engine = engine::Engine::Current();
-    // The job owns its work, so a routine destroyed meanwhile leaves nothing dangling; the
-    // engine joins its workers before its main-thread queue goes.
-    engine->PostToWorker([work = work_, waker, engine] {
-      ProcessPicture(*work);
-      engine->PostToMain([waker] { waker.Wake(); });
-    });
-  }
-  void await_resume() const noexcept {}
-
- private:
-  std::shared_ptr<PictureWork> work_;
-};
 
 std::shared_ptr<PictureWork> MakeWork(std::span<const uint8_t> body, fs::path cache_path,
                                       std::string name) {
@@ -290,7 +270,10 @@ engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallb
       if (request.result() == engine::WebRequest::Result::kSuccess) {
         const std::shared_ptr<PictureWork> work =
             MakeWork(request.bytes(), cachePath, CacheFileName(url));
-        co_await PictureWorkAwaiter(work);
+        // The job owns its work, so a routine destroyed meanwhile leaves nothing dangling.
+        auto process = [work] { ProcessPicture(*work); };
+        const auto processed = engine::RunOnWorker(*engine::Engine::Current(), process);
+        co_await processed.Wait();
         if (work->texture != nullptr) {
           LogWriteFailure(*work);
           Remember(url, work->texture);
@@ -335,7 +318,9 @@ engine::Routine ImageDownloader::CheckForUpdate(std::string url, fs::path cacheP
   if (request.result() != engine::WebRequest::Result::kSuccess) co_return;
   const std::shared_ptr<PictureWork> work =
       MakeWork(request.bytes(), cachePath, CacheFileName(url));
-  co_await PictureWorkAwaiter(work);
+  auto process = [work] { ProcessPicture(*work); };
+  const auto processed = engine::RunOnWorker(*engine::Engine::Current(), process);
+  co_await processed.Wait();
   if (work->texture == nullptr) co_return;
   LogWriteFailure(*work);
   Remember(url, work->texture);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"

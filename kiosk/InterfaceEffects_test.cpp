@@ -3,7 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/ui/camera.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/transform.h"

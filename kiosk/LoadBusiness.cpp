@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_image.h"

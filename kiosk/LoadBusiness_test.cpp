@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/ui/camera.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/transform.h"
 

@@ -2,7 +2,7 @@
 
 #include <malloc.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 
 namespace kiosk {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
@@ -17,24 +17,13 @@
 #include "kiosk/BackendClient.h"
 #include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
-#include "kiosk/StringHelpers.h"
+#include "kiosk/VersionCheck.h"
 
 namespace kiosk {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The business id -2 has a version file without the id in its name.
-std::string VersionFileName(int businessid) {
-  if (businessid == -2) return "versionBusiness.html";
-  return "versionBusiness" + std::to_string(businessid) + ".html";
-}
-
-std::string LastPathSegment(const std::string& url) {
-  const size_t slash = url.find_last_of('/');
-  return slash == std::string::npos ? url : url.substr(slash + 1);
-}
 
 // The path's segments percent-encoded and joined with "/", as a URI path.
 std::string EncodePath(const fs::path& path) {
@@ -62,7 +51,7 @@ std::string FileUri(const fs::path& file) { return "file://" + EncodePath(fs::ab
 
 }  // namespace
 
-int NetWork::ReadVersion(std::string_view text) { return text::ParseInt32(text).value_or(0); }
+int NetWork::ReadVersion(std::string_view text) { return VersionCheck::ReadVersion(text); }
 
 void NetWork::OnCreate() { GameNetwork::downloadName = ""; }
 
@@ -101,29 +90,26 @@ void NetWork::updateDevice() {
 }
 
 engine::Routine NetWork::GetVersion() {
-  const std::string url = GameNetwork::quorinServerUrl + VersionFileName(GameNetwork::GetBusinessid());
-  engine::Log::Info("url = " + url);
-  engine::WebRequest request = engine::WebRequest::Get(url);
-  request.SetTimeoutSeconds(0);
-  co_await request.SendAndWait();
-  if (request.result() != engine::WebRequest::Result::kSuccess) {
-    // A missing file (404) counts as unreadable too.
+  using Copy = VersionCheck::Copy;
+  VersionCheck::Reading reading;
+  co_await VersionCheck::ReadVersionFile(
+      GameNetwork::quorinServerUrl +
+          VersionCheck::VersionFileName(Copy::kLoadingScreen, GameNetwork::GetBusinessid()),
+      &reading);
+  if (!reading.readable) {
     GameNetwork::downloadName = kOfflineText;
     GameNetwork::OnRestartApp(kRestartDelayMs);
     co_return;
   }
-  const int remote = ReadVersion(request.text());
-  const int local = ReadVersion(GetEngine().app().Version());
-  engine::Log::Info("ver = " + std::to_string(remote) + " ver = " + std::to_string(local));
-  if (remote == local) {
+  if (reading.remote == reading.local) {
     if (_CoreObject != nullptr) _CoreObject->SetActive(true);
     co_return;
   }
   // Any difference updates, a lower version included.
-  StartRoutine(DownloadAndPlayApk(GameNetwork::quorinServerUrl + "launcher-" +
-                                      std::to_string(GameNetwork::GetBusinessid()) +
-                                      "-release.apk",
-                                  remote, local),
+  StartRoutine(DownloadAndPlayApk(GameNetwork::quorinServerUrl +
+                                      VersionCheck::PackageFileName(Copy::kLoadingScreen,
+                                                                    GameNetwork::GetBusinessid()),
+                                  reading.remote, reading.local),
                "DownloadAndPlayApk");
 }
 
@@ -131,7 +117,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   GameNetwork::downloadName = "正在更新安装包，请稍后(版本" + std::to_string(ver2) + " 至 " +
                               std::to_string(ver1) + ")。。。";
   const std::string url = engine::Trim(videoUrl);
-  const fs::path savePath = GetEngine().app().DataFolder() / LastPathSegment(url);
+  const fs::path savePath = GetEngine().app().DataFolder() / VersionCheck::LastPathSegment(url);
   engine::Log::Info("APK保存路径：" + savePath.string());
   std::error_code ec;
   fs::create_directories(savePath.parent_path(), ec);
@@ -140,7 +126,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   engine::WebRequest request = engine::WebRequest::Get(url);
   request.SetTimeoutSeconds(0);
   request.SetDownloadFile(savePath, /*append=*/false);  // streamed, never whole in memory
-  request.SetMaxDownloadBytes(maxPackageBytes);
+  request.SetMaxFileBytes(maxPackageBytes);
   co_await request.SendAndWait();
 
   const bool finished = request.result() == engine::WebRequest::Result::kSuccess &&

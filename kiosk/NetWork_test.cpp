@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/testing/file_io.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/media/animation.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_image.h"
 

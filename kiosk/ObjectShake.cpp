@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/transform.h"
 
 namespace kiosk {

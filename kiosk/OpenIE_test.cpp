@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_text.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/media/qr_code.h"
 #include "engine/testing/fake_transport.h"

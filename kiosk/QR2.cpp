@@ -1,7 +1,7 @@
 #include "kiosk/QR2.h"
 
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "kiosk/GameNetwork.h"

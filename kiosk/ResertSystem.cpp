@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/media/sprite.h"
 #include "engine/ui/ui_image.h"

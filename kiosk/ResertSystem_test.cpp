@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/test_engine.h"

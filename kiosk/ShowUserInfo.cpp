@@ -8,7 +8,7 @@
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
 #include "engine/ui/color.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"

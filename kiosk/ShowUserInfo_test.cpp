@@ -13,7 +13,7 @@
 
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/media/image_codec.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
@@ -438,6 +438,7 @@ TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
   ASSERT_EQ(s.canvas->children().size(), 2u);
   EXPECT_EQ(s.canvas->children()[0]->name(), "Background");
   EXPECT_EQ(s.canvas->children()[1].get(), s.strip);
+  engine().RunFrames(1);  // the player prepares the file off the main thread
   EXPECT_TRUE(s.player->IsPlaying());
   EXPECT_EQ(fs::path(s.player->CurrentPath()), fs::absolute(cached));
   EXPECT_EQ(GameNetwork::videopath, url);

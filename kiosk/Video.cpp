@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_image.h"
@@ -366,6 +366,16 @@ void Video::OnVideoEvent(engine::VideoPlayer* player, VideoEventType type, int e
   }
   // A failed Open is handled by PlayVideo, once.
   if (opening_) return;
+  // The player learns only after Open whether the file holds a playable video: that is
+  // still a failed open, not an error while playing.
+  if (errorCode == static_cast<int>(engine::VideoError::kOpenFailed) ||
+      errorCode == static_cast<int>(engine::VideoError::kNoVideoStream)) {
+    const std::string path = player->CurrentPath();
+    engine::Log::Error("[Error] Failed to open video: " + path);
+    DeleteFileQuietly(path);
+    StartDelayedPlayNext();
+    return;
+  }
   try {
     engine::Log::Error(fmt::format("Media player error: {0}", errorCode));
     const std::string current = player->CurrentPath();

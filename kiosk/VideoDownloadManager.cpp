@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "kiosk/StringHelpers.h"
 #include "engine/net/web_request.h"
@@ -334,7 +334,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       // The body is written to the file on the network thread as it arrives, and never more
       // of it than the whole video (as HEAD announced it, or the ceiling when it did not).
       next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
-      next.SetMaxDownloadBytes(length > 0 ? length : kMaxVideoBytes);
+      next.SetMaxFileBytes(length > 0 ? length : kMaxVideoBytes);
       int64_t expected = ChunkSizeInBytes;
       if (length > 0) expected = std::min(expected, length - first);
       engine::TransportStartCondition whole{

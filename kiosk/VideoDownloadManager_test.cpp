@@ -19,7 +19,7 @@
 
 #include "engine/testing/file_io.h"
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/testing/file_io.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/picture_fixtures.h"

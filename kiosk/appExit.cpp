@@ -1,6 +1,6 @@
 #include "kiosk/appExit.h"
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 
 namespace kiosk {
 

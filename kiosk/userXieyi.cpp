@@ -1,6 +1,6 @@
 #include "kiosk/userXieyi.h"
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/core/game_object.h"
 
 namespace kiosk {

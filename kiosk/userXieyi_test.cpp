@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/test_engine.h"
 
 namespace kiosk {

@@ -6,6 +6,8 @@
 //   auto asset = engine::input::InputActionAsset::FromJson(kiosk::InputActionAssets::Gamepad);
 //   asset->FindMap("Gameplay").FindAction("a").performed().Add(...);
 //
+// The texts are relays/Gamepad.json and relays/Keyboard.json, embedded at build time.
+//
 // Lifetime and threading: constant text with static storage; read from any thread.
 #pragma once
 

@@ -14,8 +14,15 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   engine.RegisterScene("welcome", 2, BuildLoading);
   engine.RegisterScene("Welcome", 3, BuildWelcome);
   engine.RegisterScene("Main", 4, BuildMain);
-  engine.RegisterScene("browse", 5, [](Engine& e) { BuildCarousel(e, /*paid_session=*/false); });
+  // On a set-top box Back in "browse" asks whether to go back to the launcher menu; a kiosk
+  // offers a player no way out.
+  engine.RegisterScene("browse", 5, [tvbox](Engine& e) {
+    BuildCarousel(e, /*paid_session=*/false);
+    if (tvbox) AddLauncherQuitPanel(e);
+  });
   engine.RegisterScene("Game", 6, [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); });
+  // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
+  engine.RegisterScene(kDemoScene, -1, BuildDemo);
 }
 
 std::string FirstScene(const std::string& profile) {

@@ -17,6 +17,8 @@ namespace scenes {
 
 inline constexpr const char* kProvisioningScene = "LoadBusiness";
 inline constexpr const char* kLauncherScene = "launcher";
+// The recycling-list demo; no kiosk scene leads to it.
+inline constexpr const char* kDemoScene = "demo";
 
 void RegisterKioskScenes(engine::Engine& engine, const std::string& profile);
 std::string FirstScene(const std::string& profile);

@@ -3,6 +3,8 @@
 #include "kiosk/NetWork.h"
 #include "kiosk/userXieyi.h"
 #include "engine/ui/ui_text.h"
+#include "relays/JoyUIXieYoBoxstickInput.h"
+#include "relays/KeyboardUIXieYiBoxInput.h"
 #include "scenes/ScenePieces.h"
 
 namespace scenes {
@@ -17,6 +19,9 @@ void BuildLoading(engine::Engine& engine) {
   auto* gate = agreement->AddComponent<kiosk::userXieyi>();
   gate->myObject = engine.CreateObject("AgreementPanel", agreement);
   gate->myObject->SetActive(false);
+  // Live only while the agreement is shown: any key, direction or confirm accepts it.
+  gate->myObject->AddComponent<kiosk::JoyUIXieYoBoxstickInput>();
+  gate->myObject->AddComponent<kiosk::KeyboardUIXieYiBoxInput>();
 }
 
 }  // namespace scenes

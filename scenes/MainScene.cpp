@@ -6,6 +6,10 @@
 #include "engine/media/video_player.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
+#include "engine/media/audio.h"
+#include "relays/ChangeMode.h"
+#include "relays/JoystickInput.h"
+#include "relays/KeyboardInput.h"
 #include "scenes/ScenePieces.h"
 
 namespace scenes {
@@ -36,6 +40,14 @@ void BuildMain(Engine& engine) {
   screen->timeText2 = engine.CreateObject("timeText2", post)->AddComponent<engine::ui::Text>();
   screen->timeText3 = engine.CreateObject("timeText3", post)->AddComponent<engine::ui::Text>();
   screen->targetImage = engine.CreateObject("targetImage", advert)->AddComponent<engine::ui::Image>();
+
+  // Any release leads on to "browse" on a first login or after a session; 300 s do in any case.
+  GameObject* relay_object = engine.CreateObject("InputHandler");
+  auto* relay = relay_object->AddComponent<kiosk::JoystickInput>();
+  relay->audioSource = relay_object->AddComponent<engine::AudioSource>();
+  relay->audioClipSelect = engine.resources().Load<engine::AudioClip>("select");
+  relay_object->AddComponent<kiosk::KeyboardInput>();
+  relay_object->AddComponent<kiosk::ChangeMode>();
 }
 
 }  // namespace scenes

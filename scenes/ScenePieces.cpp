@@ -1,11 +1,16 @@
 #include "scenes/ScenePieces.h"
 
+#include <filesystem>
+#include <string>
+
+
 #include "kiosk/BackgroundServiceOptimizer.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/HuaweiDebugDisabler.h"
 #include "kiosk/LocalWebServer.h"
 #include "kiosk/OpenIE.h"
 #include "engine/media/audio.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 
@@ -55,12 +60,23 @@ void AddQueuePanelHolder(Engine& engine) {
 
 void RegisterResources(Engine& engine) {
   engine::Resources& res = engine.resources();
+  // The kiosk's own sounds; a missing file leaves a silent clip, so the screens work all the same.
+  const std::filesystem::path sounds = KIOSK_SOUNDS_DIR;
   for (const char* clip : {"gameover0", "gameover1", "paystart", "start", "close", "select"}) {
-    res.Add<engine::AudioClip>(clip, std::make_shared<engine::AudioClip>(clip, 1.5));
+    std::shared_ptr<engine::AudioClip> loaded =
+        engine::AudioClip::Load(clip, sounds / (std::string(clip) + ".wav"));
+    res.Add<engine::AudioClip>(clip, loaded ? loaded : std::make_shared<engine::AudioClip>(clip, 1.5));
   }
   res.Add<engine::Template>("Background", std::make_shared<engine::Template>([](GameObject& root) {
+    // Over the whole screen, behind the carousel.
+    auto* rect = root.AddComponent<engine::RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
     root.AddComponent<engine::ui::Image>();
   }));
+  RegisterCarouselTemplates(engine);
+  RegisterDemoTemplates(engine);
 }
 
 }  // namespace scenes

@@ -7,7 +7,7 @@
 // Each scene has its own builder file; RegisterKioskScenes ties them to names and build indexes.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/ui/ui_raw_image.h"
 
 namespace scenes {
@@ -28,10 +28,21 @@ void AddQueuePanelHolder(engine::Engine& engine);
 
 void BuildProvisioning(engine::Engine& engine);
 void BuildLauncher(engine::Engine& engine);
+// Set-top boxes: the quit panel of "browse", whose answer leads back to the launcher menu.
+void AddLauncherQuitPanel(engine::Engine& engine);
 void BuildLoading(engine::Engine& engine);
 void BuildWelcome(engine::Engine& engine);
 void BuildMain(engine::Engine& engine);
 void BuildCarousel(engine::Engine& engine, bool paid_session);
+void BuildDemo(engine::Engine& engine);
+// Template names of the carousel: a tile, a group button and a return button.
+inline constexpr const char* kTileTemplate = "CarouselTile";
+inline constexpr const char* kGroupTemplate = "CarouselGroupButton";
+inline constexpr const char* kReturnTemplate = "CarouselReturnButton";
+void RegisterCarouselTemplates(engine::Engine& engine);
+// The cell of the recycling-list demo.
+inline constexpr const char* kDemoCellTemplate = "DemoCell";
+void RegisterDemoTemplates(engine::Engine& engine);
 void RegisterResources(engine::Engine& engine);
 
 }  // namespace scenes

@@ -62,7 +62,7 @@ std::vector<MenuEntry> DefaultMenu(const std::string& launcher_package) {
   return menu;
 }
 
-Scenario::Scenario() : menu_(DefaultMenu("com.vantrelle.kiosk")) {
+Scenario::Scenario() : menu_(DefaultMenu("com.kiosk.launcher")) {
   std::string base = kBasePlaceholder;
   playlist_ = {{base + "/media/attract_1.mp4", base + "/ad/attract_bg.png"},
                {base + "/media/attract_2.mp4", base + "/ad/attract_bg.png"}};

@@ -164,7 +164,8 @@ class Scenario {
   std::map<std::string, std::string> provisioning_;
 };
 
-// The default menu of the set-top-box launcher: entry 0 the kiosk itself, 7 "exit".
+// The default menu of the set-top-box launcher: entry 0 the kiosk itself (by default the package
+// the desktop host of the kiosk executable reports), 7 "exit".
 std::vector<MenuEntry> DefaultMenu(const std::string& launcher_package);
 
 }  // namespace sim

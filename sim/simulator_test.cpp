@@ -169,6 +169,28 @@ TEST_F(SimulatorTest, ContentFiles) {
   EXPECT_TRUE(playlist[0].contains("videopath"));
 }
 
+TEST_F(SimulatorTest, SetTopBoxFilesWithFaults) {
+  simulator_.sim.State().SetTvboxVersion("9");
+  EXPECT_EQ(client_->Get("/tvbox.html")->body, "9");
+  auto apk = client_->Get("/tvbox--2-release.apk");
+  ASSERT_EQ(apk->body.size(), simulator_.sim.State().UpdatePackageSize());
+  EXPECT_EQ(apk->body.substr(0, 4), std::string("PK\x03\x04", 4));  // a ZIP archive's start
+  auto tail = client_->Get("/tvbox--2-release.apk", {{"Range", "bytes=2-5"}});
+  EXPECT_EQ(tail->body.substr(0, 2), std::string("\x03\x04", 2));
+  simulator_.sim.State().SetLauncherPackage("com.kiosk.launcher");
+  auto menu = nlohmann::json::parse(PostBackend("QueryUIGameinfo?Businessid=-2")->body);
+  EXPECT_EQ(menu[0]["packageName"], "com.kiosk.launcher");
+  EXPECT_EQ(menu[0]["businessid"], -2);
+
+  simulator_.sim.Faults().Add("/api-business/wx/QueryUIGameinfo", sim::Fault::Blank(" "), 1);
+  simulator_.sim.Faults().Add("/tvbox.html", sim::Fault::Status(404), 1);
+  simulator_.sim.Faults().Add("/tvbox--2-release.apk", sim::Fault::DropAfter(100), 1);
+  EXPECT_EQ(PostBackend("QueryUIGameinfo?Businessid=-2")->body, " ");
+  EXPECT_EQ(client_->Get("/tvbox.html")->status, 404);
+  EXPECT_FALSE(client_->Get("/tvbox--2-release.apk"));  // cut off mid-body
+  EXPECT_EQ(client_->Get("/tvbox.html")->body, "9");  // the faults were used up
+}
+
 class MediaTest : public SimulatorTest {
  protected:
   static constexpr uint64_t kSize = 12'000'000;

@@ -18,7 +18,7 @@
 
 #include "app/kiosk_app.h"
 #include "engine/net/curl_transport.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/recording_host.h"
 #include "engine/testing/test_engine.h"
@@ -55,9 +55,13 @@ class KioskHarness {
 
   engine::Engine& engine() { return **test_engine; }
 
-  // A device whose agreement was accepted on an earlier run.
-  void StartKiosk(const std::string& profile = "kiosk") {
-    engine().settings().SetInt("isuserXieyiFirst", 1);
+  // A device whose agreement was accepted on an earlier run, unless told otherwise.
+  void StartKiosk(const std::string& profile = "kiosk", bool agreement_accepted = true) {
+    if (agreement_accepted) {
+      engine().settings().SetInt("isuserXieyiFirst", 1);
+    } else {
+      engine().settings().DeleteKey("isuserXieyiFirst");
+    }
     app::KioskConfig config;
     config.backend = sim.BaseUrl();
     config.content = sim.BaseUrl();

@@ -53,11 +53,13 @@ TEST(SessionOverLoopback, PaidSessionFromPaymentToTheEndOfTime) {
   // The warnings as the end approaches: three minutes (with notice 3), then one minute.
   ASSERT_TRUE(k.RunUntil([&] { return Played("gameover1"); }, std::chrono::seconds(30)));
   EXPECT_FALSE(Played("gameover0"));
-  bool notice3 = false;
-  for (const auto& r : k.sim.Log().EntriesFor("/api-business/wx/sendTemplate")) {
-    notice3 |= r.Query("type") == "3" && r.Query("device") == "3003";
-  }
-  EXPECT_TRUE(notice3);
+  // The notice goes out with the sound; its request may still be on the wire.
+  EXPECT_TRUE(k.RunUntil([&] {
+    for (const auto& r : k.sim.Log().EntriesFor("/api-business/wx/sendTemplate")) {
+      if (r.Query("type") == "3" && r.Query("device") == "3003") return true;
+    }
+    return false;
+  }));
   ASSERT_TRUE(k.RunUntil([&] { return Played("gameover0"); }, std::chrono::seconds(60)));
 
   // The backend ends the session: the session view ends and the kiosk goes to Main.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/engine.h"
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -17,9 +18,16 @@ Component::~Component() {
   // Frames go first (their locals may still refer to the component's members).
   for (auto& record : routines_) {
     record->stop_requested = true;
-    record->scheduler->RemoveRecord(record->id);
+    record->scheduler->RemoveRecord(*record);
   }
   routines_.clear();
+  DropCallEntries();
+}
+
+void Component::DropCallEntries() {
+  if (calls_.empty() || object_ == nullptr) return;
+  Scheduler& scheduler = GetEngine().scheduler();
+  for (const PendingCall& call : calls_) scheduler.CancelCall(call.due, call.key);
 }
 
 std::string Component::TypeName() const {
@@ -45,10 +53,10 @@ void Component::SetEnabled(bool enabled) {
   if (!created_ || object_ == nullptr || !object_->active_in_hierarchy()) return;
   if (enabled && !enabled_notified_) {
     enabled_notified_ = true;
-    OnEnable();
+    Guarded([this] { OnEnable(); });
   } else if (!enabled && enabled_notified_) {
     enabled_notified_ = false;
-    OnDisable();
+    Guarded([this] { OnDisable(); });
   }
 }
 
@@ -70,11 +78,7 @@ bool Component::CallMethod(const std::string& name, const std::string& argument)
     return false;
   }
   auto method = it->second;  // the method may register or remove methods
-  try {
-    method(argument);
-  } catch (const std::exception& e) {
-    Log::Exception(e);  // as for any notification: logged, and the frame goes on
-  }
+  Guarded([&] { method(argument); });  // as for any notification: logged, the frame goes on
   return true;
 }
 
@@ -87,14 +91,22 @@ void Component::InvokeRepeating(const std::string& name, double delay_seconds,
   Engine& engine = GetEngine();
   const double due = engine.time().time + std::max(0.0, delay_seconds);
   const uint64_t id = ++last_call_id_;
-  calls_.push_back({id, name, due, rate_seconds});
-  engine.scheduler().ScheduleCall(handle_, id, due);
+  const uint64_t key = engine.scheduler().ScheduleCall(handle_, id, due);
+  calls_.push_back({id, name, due, rate_seconds, key});
 }
 
-void Component::CancelInvoke() { calls_.clear(); }
+void Component::CancelInvoke() {
+  DropCallEntries();
+  calls_.clear();
+}
 
 void Component::CancelInvoke(const std::string& name) {
-  std::erase_if(calls_, [&](const PendingCall& c) { return c.name == name; });
+  Scheduler& scheduler = GetEngine().scheduler();
+  std::erase_if(calls_, [&](const PendingCall& c) {
+    if (c.name != name) return false;
+    scheduler.CancelCall(c.due, c.key);
+    return true;
+  });
 }
 
 bool Component::IsInvoking() const { return !calls_.empty(); }
@@ -112,7 +124,7 @@ void Component::FireCall(uint64_t call_id) {
   const std::string name = it->name;
   if (it->rate > 0) {
     it->due += it->rate;
-    GetEngine().scheduler().ScheduleCall(handle_, call_id, it->due);
+    it->key = GetEngine().scheduler().ScheduleCall(handle_, call_id, it->due);
   } else {
     calls_.erase(it);
   }
@@ -151,7 +163,7 @@ void Component::StopRecord(RoutineRecord& record) {
 }
 
 void Component::ReapRoutine(RoutineRecord& record) {
-  record.scheduler->RemoveRecord(record.id);
+  record.scheduler->RemoveRecord(record);
   auto it = std::find_if(routines_.begin(), routines_.end(),
                          [&](const auto& r) { return r.get() == &record; });
   if (it == routines_.end()) return;

@@ -116,12 +116,14 @@ class Component {
     std::string name;
     double due;
     double rate;  // <= 0 for a one-shot call
+    uint64_t key;  // of its scheduler entry
   };
 
   // Called by the scheduler when a delayed call comes due.
   void FireCall(uint64_t call_id);
   void StopRecord(RoutineRecord& record);
   void ReapRoutine(RoutineRecord& record);
+  void DropCallEntries();  // the scheduler entries of every pending call
 
   GameObject* object_ = nullptr;
   HandleId handle_;
@@ -130,6 +132,8 @@ class Component {
   bool created_ = false;       // OnCreate has run
   bool started_ = false;       // OnFirstFrame has run
   bool destroy_pending_ = false;
+  bool destroy_requested_ = false;  // Destroy was asked for this component itself
+  bool destroy_notified_ = false;   // its destruction notifications have run
   bool enabled_notified_ = false;  // OnEnable sent without a matching OnDisable
   std::unordered_map<std::string, std::function<void(const std::string&)>> methods_;
   std::vector<PendingCall> calls_;

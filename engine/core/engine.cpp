@@ -2,61 +2,27 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
-#include "engine/net/curl_transport.h"
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
-#include "engine/net/transport.h"
 
 namespace engine {
 
 namespace {
 Engine* g_current = nullptr;
-
-// An exception escaping a component's notification is logged and the frame goes on, so one
-// faulty component cannot stop the kiosk.
-template <typename Fn>
-void Guarded(Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::Exception(e);
-  }
-}
 // A stalled frame (a long disk write, a debugger) does not turn into one huge time step.
 constexpr double kMaxDeltaTime = 1.0 / 3.0;
 }  // namespace
 
 Engine* Engine::Current() { return g_current; }
 
-namespace {
-std::filesystem::path ChooseDataFolder(const std::filesystem::path& given) {
-  std::filesystem::path folder = given.empty() ? DefaultDataFolder() : given;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return folder;
-}
-
-// The engine's own files (settings, generated machine id) live in a sub-folder: the kiosk
-// sweeps files that sit directly in the data folder and were not used for a week.
-std::filesystem::path EngineStateFolder(const std::filesystem::path& data_folder) {
-  std::filesystem::path folder = data_folder / "engine";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return folder;
-}
-}  // namespace
-
 Engine::Engine(EngineOptions options)
     : main_thread_(std::this_thread::get_id()),
-      transport_(std::move(options.transport)),
       workers_(2, options.run_worker_jobs_inline.value_or(false)),
-      app_(ChooseDataFolder(options.data_folder)),
-      settings_(std::make_unique<Settings>(EngineStateFolder(app_.DataFolder()))),
-      reachability_([this] { return clock_->Now(); }),
-      random_(options.random_seed ? Random(*options.random_seed) : Random()),
-      system_info_(options.system_info ? *options.system_info
-                                       : SystemInfo::Probe(EngineStateFolder(app_.DataFolder()))) {
+      random_(options.random_seed ? Random(*options.random_seed) : Random()) {
   assert(g_current == nullptr && "one engine per process");
   g_current = this;
   if (options.virtual_time) {
@@ -71,38 +37,75 @@ Engine::Engine(EngineOptions options)
   last_frame_clock_ = clock_->Now();
   active_scene_ = std::make_unique<Scene>("", -1);
   kept_scene_ = std::make_unique<Scene>("KeptAcrossLoads", -1);
-  if (transport_ != nullptr) BindTransport();
+  if (options.services) services_ = options.services(*this, options);
 }
 
 Engine::~Engine() {
   RunDestruction();
-  UnloadScene(*active_scene_);
-  active_scene_.reset();
-  UnloadScene(*kept_scene_);
-  kept_scene_.reset();
-  if (transport_ != nullptr) {
-    // A transport shared with others lives on; nothing of this engine may be called from it.
-    transport_->CancelAll();
-    transport_->SetMainThreadPoster(nullptr);
+  // Both scenes stand until both are unloaded, so a destruction notification of either can
+  // still look objects up; what those notifications create goes in a further round.
+  for (int round = 0; round < 8; ++round) {
+    if (active_scene_->roots_.empty() && kept_scene_->roots_.empty()) break;
+    UnloadScene(*active_scene_);
+    UnloadScene(*kept_scene_);
   }
-  if (settings_->HasUnsavedChanges()) settings_->Save();
+  active_scene_->roots_.clear();
+  kept_scene_->roots_.clear();
+  if (services_ != nullptr) {
+    services_->Shutdown();
+    services_.reset();
+  }
   g_current = nullptr;
 }
 
-const std::shared_ptr<Transport>& Engine::transport() {
-  assert(IsMainThread());
-  if (transport_ == nullptr) {
-    transport_ = std::make_shared<CurlTransport>();
-    BindTransport();
+EngineServices& Engine::Services() const {
+  if (services_ == nullptr) {
+    Log::Error("this engine was made without services (EngineOptions::services)");
+    std::abort();
   }
-  return transport_;
+  return *services_;
 }
 
-void Engine::BindTransport() {
-  transport_->SetMainThreadPoster([this](Transport::Task task) { PostToMain(std::move(task)); });
+Application& Engine::app() { return Services().App(); }
+Settings& Engine::settings() { return Services().SettingsStore(); }
+Reachability& Engine::reachability() { return Services().NetworkReachability(); }
+const SystemInfo& Engine::system_info() const { return Services().MachineInfo(); }
+
+const std::shared_ptr<Transport>& Engine::transport() {
+  assert(IsMainThread());
+  return Services().NetworkTransport();
+}
+
+void Engine::Quit() {
+  if (services_ != nullptr) {
+    services_->Quit();
+  } else {
+    quit_ = true;
+  }
+}
+
+bool Engine::quit_requested() const {
+  return services_ != nullptr ? services_->QuitRequested() : quit_.load();
 }
 
 void Engine::SetTargetFrameRate(int fps) { time_.target_frame_rate = fps > 0 ? fps : 30; }
+
+void Engine::SetFixedDeltaTime(double seconds) {
+  // A step of zero (or not a number) would never catch up with the game time.
+  if (!(seconds > 0.0) || !std::isfinite(seconds)) {
+    Log::Error("fixed step of " + std::to_string(seconds) + " s refused: it must be above 0");
+    return;
+  }
+  time_.fixed_delta_time = seconds;
+}
+
+void Engine::SetTimeScale(double scale) {
+  if (!(scale >= 0.0) || !std::isfinite(scale)) {
+    Log::Error("time scale of " + std::to_string(scale) + " refused: it must be 0 or above");
+    return;
+  }
+  time_.time_scale = scale;
+}
 
 // --- frames ---
 
@@ -149,7 +152,7 @@ void Engine::Frame(double delta) {
   time_.unix_time = clock_->UnixTime();
   scheduler_.BeginFrame();
 
-  for (auto& hook : frame_start_hooks_) hook();
+  RunHooks(frame_start_hooks_);
   RunStartPhase();
 
   while (time_.fixed_time + time_.fixed_delta_time <= time_.time + kTimeEpsilon) {
@@ -169,7 +172,7 @@ void Engine::Frame(double delta) {
   main_queue_.Drain();
   ForEachActive([](Component* c) { c->OnLateFrame(); });
   scheduler_.RunEndOfFrameWaits();
-  for (auto& hook : frame_end_hooks_) hook();
+  RunHooks(frame_end_hooks_);
 
   RunDestruction();
   in_frame_ = false;
@@ -200,6 +203,14 @@ void Engine::ForEachActive(Fn&& fn) {
   }
 }
 
+void Engine::RunHooks(std::vector<std::function<void()>>& hooks) {
+  const size_t count = hooks.size();  // hooks added by a hook run from the next frame on
+  for (size_t i = 0; i < count; ++i) {
+    std::function<void()> hook = hooks[i];
+    Guarded(hook);
+  }
+}
+
 void Engine::AddFrameHook(Hook hook, std::function<void()> fn) {
   (hook == Hook::kFrameStart ? frame_start_hooks_ : frame_end_hooks_).push_back(std::move(fn));
 }
@@ -221,11 +232,13 @@ void Engine::OnComponentGone(Component* component) {
 void Engine::CreateComponent(Component* component) {
   if (component->created_) return;
   component->created_ = true;
-  component->OnCreate();
+  const WeakRef<Component> ref = component->GetWeakRef();
+  Guarded([component] { component->OnCreate(); });
+  if (ref.Get() == nullptr) return;
   if (component->enabled_ && !component->enabled_notified_ &&
       component->object_->active_in_hierarchy() && !component->destroy_pending_) {
     component->enabled_notified_ = true;
-    component->OnEnable();
+    Guarded([component] { component->OnEnable(); });
   }
 }
 
@@ -240,14 +253,14 @@ void Engine::ActivateComponent(Component* component) {
   }
   if (component->enabled_ && !component->enabled_notified_) {
     component->enabled_notified_ = true;
-    component->OnEnable();
+    Guarded([component] { component->OnEnable(); });
   }
 }
 
 void Engine::DeactivateComponent(Component* component) {
   if (component->created_ && component->enabled_notified_) {
     component->enabled_notified_ = false;
-    component->OnDisable();
+    Guarded([component] { component->OnDisable(); });
   }
   component->StopAllRoutines();
 }
@@ -298,12 +311,13 @@ GameObject* Engine::Instantiate(const std::string& template_name, GameObject* pa
   }
   CreationBatch batch(*this);
   GameObject* root = CreateObject(template_name, parent);
-  tmpl->build(*root);
+  Guarded([&tmpl, root] { tmpl->build(*root); });
   return root;
 }
 
 void Engine::Destroy(GameObject* object) {
-  if (object == nullptr || object->destroy_pending_) return;
+  if (object == nullptr || object->destroy_requested_) return;
+  object->destroy_requested_ = true;
   std::vector<GameObject*> stack{object};
   while (!stack.empty()) {
     GameObject* o = stack.back();
@@ -316,21 +330,27 @@ void Engine::Destroy(GameObject* object) {
 }
 
 void Engine::Destroy(Component* component) {
-  if (component == nullptr || component->destroy_pending_) return;
+  if (component == nullptr || component->destroy_requested_) return;
+  component->destroy_requested_ = true;
   component->destroy_pending_ = true;
   destroy_components_.push_back(component->handle_);
 }
 
 void Engine::NotifyDestroyComponent(Component* component) {
   component->destroy_pending_ = true;
+  // Once per component, however many ways its destruction is reached (its own Destroy, its
+  // tree's, a scene unload, and another component's OnDestroyed during any of them).
+  if (component->destroy_notified_) return;
+  component->destroy_notified_ = true;
   if (component->enabled_notified_) {
     component->enabled_notified_ = false;
-    component->OnDisable();
+    Guarded([component] { component->OnDisable(); });
   }
   component->StopAllRoutines();
   component->CancelInvoke();
-  if (component->created_) component->OnDestroyed();
+  if (component->created_) Guarded([component] { component->OnDestroyed(); });
   component->StopAllRoutines();
+  component->CancelInvoke();
 }
 
 void Engine::NotifyDestroyTree(GameObject* object) {
@@ -449,6 +469,12 @@ void Engine::LoadSceneNow(const std::string& name) {
     return;
   }
   pending_scene_ = name;
+  if (in_frame_ || building_) {
+    // Unloading now would free the caller (a component in its notification, a routine in its
+    // own frame, a scene builder half-way): the load waits for the end of this frame.
+    Log::Warning("scene '" + name + "' asked for at once inside a frame: loaded after it");
+    return;
+  }
   ApplySceneLoad();
 }
 
@@ -473,8 +499,12 @@ void Engine::ApplySceneLoad() {
   UnloadScene(*active_scene_);
   active_scene_ = std::make_unique<Scene>(entry.name, entry.build_index);
   Log::Info("scene loaded: " + entry.name);
-  CreationBatch batch(*this);
-  entry.builder(*this);
+  building_ = true;
+  {
+    CreationBatch batch(*this);
+    Guarded([this, &entry] { entry.builder(*this); });
+  }
+  building_ = false;
 }
 
 // --- application ---
@@ -486,7 +516,7 @@ void Engine::SetPaused(bool paused) {
     Component* c = live_[i];
     if (c != nullptr && c->created_ && !c->destroy_pending_ &&
         c->object_->active_in_hierarchy()) {
-      c->OnAppPause(paused);
+      Guarded([c, paused] { c->OnAppPause(paused); });
     }
   }
 }

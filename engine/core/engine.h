@@ -1,7 +1,10 @@
 // The engine: one instance, one main thread. It owns the clock, the scenes, the scheduler of
-// delayed calls and routines, the resources and the platform services.
+// delayed calls and routines, the resources, and the services the layers above core give it
+// (EngineOptions::services; engine/engine.h makes the usual set).
 //
-//   engine::Engine engine;                                  // virtual time (tests)
+//   engine::EngineOptions options;
+//   options.services = engine::MakePlatformServices;      // engine/engine.h
+//   engine::Engine engine(options);                         // virtual time (tests)
 //   engine.RegisterScene("Main", 1, BuildMainScene);
 //   engine.LoadScene("Main");
 //   engine.Advance(5.0);                                    // 150 frames at 30 fps, no sleeping
@@ -26,6 +29,7 @@
 // the Engine destroys every scene with the usual notifications.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,37 +38,37 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
+#include "engine/core/engine_services.h"
 #include "engine/core/frame_time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/random.h"
-#include "engine/net/reachability.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/scheduler.h"
-#include "engine/platform/settings.h"
-#include "engine/platform/system_info.h"
 #include "engine/core/worker_pool.h"
 
 namespace engine {
 
-class Transport;
+struct SystemInfoValues;
 
 struct EngineOptions {
   bool virtual_time = true;
   int target_frame_rate = 30;
   // Persistent data folder; empty: the per-user default folder.
   std::filesystem::path data_folder;
-  // Machine facts; unset: probed from this machine.
-  std::optional<SystemInfoValues> system_info;
+  // Machine facts; null: probed from this machine.
+  std::shared_ptr<const SystemInfoValues> system_info;
   std::optional<uint32_t> random_seed;
   // Worker jobs run at once inside PostToWorker (deterministic unit tests); unset: threads.
   std::optional<bool> run_worker_jobs_inline;
   // Carries the web requests; null: a CurlTransport made on first use.
   std::shared_ptr<Transport> transport;
+  // Makes the services above core from these options (engine::MakePlatformServices in
+  // engine/engine.h). Null: an engine of core alone, whose service accessors must not be used.
+  EngineServicesFactory services;
 };
 
 class Engine {
@@ -82,8 +86,8 @@ class Engine {
   Clock& clock() { return *clock_; }
   VirtualClock* virtual_clock() { return virtual_clock_; }  // null in real time
   void SetTargetFrameRate(int fps);
-  void SetTimeScale(double scale) { time_.time_scale = scale; }
-  void SetFixedDeltaTime(double seconds) { time_.fixed_delta_time = seconds; }
+  void SetTimeScale(double scale);          // refused (logged) below 0
+  void SetFixedDeltaTime(double seconds);   // refused (logged) at 0 or below
 
   // --- running frames ---
   void Step();                     // one frame; on virtual time it first moves the clock a frame on
@@ -91,8 +95,8 @@ class Engine {
   void Advance(double seconds);    // virtual time: frames at the target rate for `seconds`
   // Real time: frames paced to the target rate until Quit() or `max_seconds` (<= 0: no limit).
   void RunRealTime(double max_seconds);
-  void Quit() { app_.Quit(); }
-  bool quit_requested() const { return app_.QuitRequested(); }
+  void Quit();
+  bool quit_requested() const;
 
   // --- objects ---
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -127,7 +131,8 @@ class Engine {
   // Takes effect after the current frame (or at the next Step() between frames).
   void LoadScene(const std::string& name);
   void LoadScene(int build_index);
-  // Builds a scene at once; for start-up before the first frame.
+  // Builds a scene at once; for start-up before the first frame. Asked for inside a frame
+  // (or by a scene builder) it is deferred to the end of the frame, as LoadScene.
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveSceneName() const { return active_scene_->name(); }
   Scene& active_scene() { return *active_scene_; }
@@ -150,14 +155,15 @@ class Engine {
   Scheduler& scheduler() { return scheduler_; }
   Resources& resources() { return resources_; }
 
-  // --- platform services ---
-  Application& app() { return app_; }
-  Settings& settings() { return *settings_; }
-  Reachability& reachability() { return reachability_; }
+  // --- platform services (given by EngineOptions::services; see engine_services.h) ---
+  Application& app();
+  Settings& settings();
+  Reachability& reachability();
   Random& random() { return random_; }
-  const SystemInfo& system_info() const { return system_info_; }
+  const SystemInfo& system_info() const;
   // Completions reach the main thread through PostToMain. Main thread only.
   const std::shared_ptr<Transport>& transport();
+  bool HasServices() const { return services_ != nullptr; }
 
   // Text tree of the loaded scenes: objects, active flags, components and their fields.
   std::string DumpScenes() const;
@@ -168,6 +174,7 @@ class Engine {
 
   void Frame(double delta);
   void RunStartPhase();
+  void RunHooks(std::vector<std::function<void()>>& hooks);
   template <typename Fn>
   void ForEachActive(Fn&& fn);
   void RunDestruction();
@@ -183,7 +190,7 @@ class Engine {
   void ActivateComponent(Component* component);
   void DeactivateComponent(Component* component);
   void PlaceRoot(std::unique_ptr<GameObject> object, Scene& scene);
-  void BindTransport();
+  EngineServices& Services() const;
 
   struct SceneEntry {
     std::string name;
@@ -199,13 +206,10 @@ class Engine {
   Resources resources_;
   MainThreadQueue main_queue_;
   std::thread::id main_thread_;
-  std::shared_ptr<Transport> transport_;  // after main_queue_: its thread stops first
-  WorkerPool workers_;                    // after main_queue_: joined before it goes
-  Application app_;
-  std::unique_ptr<Settings> settings_;
-  Reachability reachability_;
+  WorkerPool workers_;  // after main_queue_: joined before it goes
+  std::unique_ptr<EngineServices> services_;  // destroyed by ~Engine, before the two above
+  std::atomic<bool> quit_{false};             // an engine without services
   Random random_;
-  SystemInfo system_info_;
   bool paused_ = false;
 
   std::vector<SceneEntry> scene_table_;
@@ -223,6 +227,7 @@ class Engine {
   std::vector<std::function<void()>> frame_start_hooks_;
   std::vector<std::function<void()>> frame_end_hooks_;
   bool in_frame_ = false;
+  bool building_ = false;  // a scene builder runs
 };
 
 template <typename T>

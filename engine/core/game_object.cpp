@@ -93,8 +93,17 @@ void GameObject::SetParent(GameObject* new_parent) {
   if (target_scene != scene_) {
     SetSceneOfTree(target_scene);
   }
+  ApplyDestroyMark(parent_ != nullptr && parent_->destroy_pending_);
   const bool now = active_self_ && (parent_ == nullptr || parent_->active_in_hierarchy_);
   if (now != active_in_hierarchy_) PropagateActive(now);
+}
+
+void GameObject::ApplyDestroyMark(bool inherited) {
+  destroy_pending_ = inherited || destroy_requested_;
+  for (const auto& c : components_) {
+    c->destroy_pending_ = destroy_pending_ || c->destroy_requested_ || c->destroy_notified_;
+  }
+  for (const auto& child : children_) child->ApplyDestroyMark(destroy_pending_);
 }
 
 int GameObject::SiblingIndex() const {

@@ -43,6 +43,8 @@ class GameObject {
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
   GameObject* FindChild(const std::string& name) const;  // direct children, active or not
   // Moves this object under `new_parent` (null: to the root of its scene), keeping its flags.
+  // Leaving a tree that is being destroyed saves it (unless Destroy was asked for it itself);
+  // moving into one dooms it along with that tree.
   void SetParent(GameObject* new_parent);
   int SiblingIndex() const;
   void SetSiblingIndex(int index);
@@ -73,6 +75,8 @@ class GameObject {
   void PropagateActive(bool active);
   std::unique_ptr<GameObject> DetachFromParent();
   void SetSceneOfTree(Scene* scene);
+  // Destroy marks after a move: what was asked for itself, or sits in a dying tree.
+  void ApplyDestroyMark(bool inherited);
 
   Engine& engine_;
   std::string name_;
@@ -82,6 +86,7 @@ class GameObject {
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;  // set when placed in a scene
   bool destroy_pending_ = false;
+  bool destroy_requested_ = false;  // Destroy was asked for this object itself
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -7,7 +7,7 @@ HandleTable& HandleTable::Instance() {
   return table;
 }
 
-HandleId HandleTable::Register(void* target) {
+HandleId HandleTable::Register(void* target, Kind kind) {
   uint32_t index;
   if (!free_.empty()) {
     index = free_.back();
@@ -17,6 +17,7 @@ HandleId HandleTable::Register(void* target) {
     slots_.emplace_back();
   }
   slots_[index].target = target;
+  slots_[index].kind = kind;
   return HandleId{index, slots_[index].generation};
 }
 
@@ -25,14 +26,9 @@ void HandleTable::Unregister(HandleId id) {
   Slot& slot = slots_[id.index];
   if (slot.generation != id.generation) return;
   slot.target = nullptr;
+  slot.kind = Kind::kNone;
   ++slot.generation;  // every outstanding id for this slot goes stale
   free_.push_back(id.index);
-}
-
-void* HandleTable::Resolve(HandleId id) const {
-  if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-  const Slot& slot = slots_[id.index];
-  return slot.generation == id.generation ? slot.target : nullptr;
 }
 
 }  // namespace engine

@@ -26,24 +26,42 @@ struct HandleId {
   bool operator==(const HandleId&) const = default;
 };
 
+// Each slot knows whether it holds an object or a component, so a handle of one kind never
+// resolves as the other.
 class HandleTable {
  public:
   static HandleTable& Instance();
 
-  HandleId Register(void* target);
+  HandleId Register(GameObject* target) { return Register(target, Kind::kObject); }
+  HandleId Register(Component* target) { return Register(target, Kind::kComponent); }
   void Unregister(HandleId id);
-  void* Resolve(HandleId id) const;
+  GameObject* ResolveObject(HandleId id) const {
+    return static_cast<GameObject*>(Resolve(id, Kind::kObject));
+  }
+  Component* ResolveComponent(HandleId id) const {
+    return static_cast<Component*>(Resolve(id, Kind::kComponent));
+  }
 
  private:
+  enum class Kind : uint8_t { kNone, kObject, kComponent };
   struct Slot {
     void* target = nullptr;
     uint32_t generation = 1;
+    Kind kind = Kind::kNone;
   };
+  HandleId Register(void* target, Kind kind);
+  void* Resolve(HandleId id, Kind kind) const {
+    if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[id.index];
+    return slot.generation == id.generation && slot.kind == kind ? slot.target : nullptr;
+  }
+
   std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 is never handed out
   std::vector<uint32_t> free_;
 };
 
-// T is Component (or a class derived from it) or GameObject.
+// T is Component (or a class derived from it) or GameObject. A handle of the other kind, or
+// of a component of another type, resolves to null.
 template <typename T>
 class WeakRef {
  public:
@@ -51,13 +69,16 @@ class WeakRef {
   explicit WeakRef(HandleId id) : id_(id) {}
 
   T* Get() const {
-    void* p = HandleTable::Instance().Resolve(id_);
-    if (p == nullptr) return nullptr;
-    if constexpr (std::is_base_of_v<Component, T>) {
-      return static_cast<T*>(static_cast<Component*>(p));
+    if constexpr (std::is_same_v<T, GameObject>) {
+      return HandleTable::Instance().ResolveObject(id_);
     } else {
-      static_assert(std::is_same_v<T, GameObject>, "WeakRef holds components or objects");
-      return static_cast<GameObject*>(p);
+      static_assert(std::is_base_of_v<Component, T>, "WeakRef holds components or objects");
+      Component* c = HandleTable::Instance().ResolveComponent(id_);
+      if constexpr (std::is_same_v<T, Component>) {
+        return c;
+      } else {
+        return c != nullptr ? dynamic_cast<T*>(c) : nullptr;
+      }
     }
   }
   T* operator->() const { return Get(); }

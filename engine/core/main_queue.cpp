@@ -1,26 +1,33 @@
 #include "engine/core/main_queue.h"
 
-#include <vector>
+#include <utility>
 
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 
 namespace engine {
 
+void MainThreadQueue::Post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queued_.push_back(std::move(task));
+}
+
+size_t MainThreadQueue::ApproxSize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queued_.size();
+}
+
 size_t MainThreadQueue::Drain() {
-  size_t budget = queue_.size_approx();
-  size_t ran = 0;
-  std::function<void()> task;
-  while (ran < budget && queue_.try_dequeue(task)) {
-    ++ran;
-    std::function<void()> run = std::move(task);
-    task = nullptr;
-    // A failing hand-off is logged like any uncaught error and the frame goes on.
-    try {
-      run();
-    } catch (const std::exception& e) {
-      Log::Exception(e);
-    }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_.empty()) return 0;
+    std::swap(running_, queued_);  // what is posted from here on waits for the next drain
   }
+  const size_t ran = running_.size();
+  for (auto& task : running_) {
+    std::function<void()> run = std::move(task);
+    Guarded(run);  // a failing hand-off is logged like any uncaught error; the frame goes on
+  }
+  running_.clear();  // keeps its capacity for the next swap
   return ran;
 }
 

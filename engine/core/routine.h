@@ -87,6 +87,11 @@ struct RoutineRecord {
   Scheduler* scheduler = nullptr;
   class Component* owner = nullptr;
   uint64_t wait_seq = 0;  // bumped at each wait; a wake-up for an older wait is dropped
+  // The scheduler entry of the current wait, removed with the record.
+  enum class WaitList : uint8_t { kNone, kGameTime, kRealTime, kCondition } wait_list =
+      WaitList::kNone;
+  double wait_due = 0.0;
+  uint64_t wait_order = 0;
   bool running = false;
   bool stop_requested = false;
   bool finished = false;

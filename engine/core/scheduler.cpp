@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/frame_time.h"
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -39,18 +40,42 @@ void Scheduler::Drive(RoutineRecord& record) {
   if (record.finished || record.stop_requested) record.owner->ReapRoutine(record);
 }
 
+void Scheduler::RemoveRecord(RoutineRecord& record) {
+  switch (std::exchange(record.wait_list, RoutineRecord::WaitList::kNone)) {
+    case RoutineRecord::WaitList::kGameTime:
+      game_timed_.erase({record.wait_due, record.wait_order});
+      break;
+    case RoutineRecord::WaitList::kRealTime:
+      real_timed_.erase({record.wait_due, record.wait_order});
+      break;
+    case RoutineRecord::WaitList::kCondition:
+      conditions_.erase(record.wait_order);
+      break;
+    case RoutineRecord::WaitList::kNone:
+      break;
+  }
+  records_.erase(record.id);
+}
+
 uint64_t Scheduler::BeginWait(RoutineRecord& record) { return ++record.wait_seq; }
 
 uint64_t Scheduler::WaitGameTime(RoutineRecord& record, double seconds) {
   uint64_t seq = BeginWait(record);
-  game_timed_.push({time_.time + seconds, time_.frame_count, ++order_, {record.id, seq}});
+  record.wait_list = RoutineRecord::WaitList::kGameTime;
+  record.wait_due = time_.time + seconds;
+  record.wait_order = ++order_;
+  game_timed_.emplace(TimedKey{record.wait_due, record.wait_order},
+                      TimedWaiter{time_.frame_count, {record.id, seq}});
   return seq;
 }
 
 uint64_t Scheduler::WaitRealTime(RoutineRecord& record, double seconds) {
   uint64_t seq = BeginWait(record);
-  real_timed_.push(
-      {time_.realtime_since_startup + seconds, time_.frame_count, ++order_, {record.id, seq}});
+  record.wait_list = RoutineRecord::WaitList::kRealTime;
+  record.wait_due = time_.realtime_since_startup + seconds;
+  record.wait_order = ++order_;
+  real_timed_.emplace(TimedKey{record.wait_due, record.wait_order},
+                      TimedWaiter{time_.frame_count, {record.id, seq}});
   return seq;
 }
 
@@ -74,7 +99,10 @@ uint64_t Scheduler::WaitFixedStep(RoutineRecord& record) {
 
 uint64_t Scheduler::WaitCondition(RoutineRecord& record, std::function<bool()> condition) {
   uint64_t seq = BeginWait(record);
-  conditions_.push_back({time_.frame_count, {record.id, seq}, std::move(condition)});
+  record.wait_list = RoutineRecord::WaitList::kCondition;
+  record.wait_order = ++order_;
+  conditions_.emplace(record.wait_order,
+                      ConditionWaiter{time_.frame_count, {record.id, seq}, std::move(condition)});
   return seq;
 }
 
@@ -89,12 +117,17 @@ void Scheduler::Resume(const Waiter& waiter) {
     return;
   }
   ++record->wait_seq;  // this wait is used up; a second wake-up for it does nothing
+  record->wait_list = RoutineRecord::WaitList::kNone;  // its entry was taken out already
   Drive(*record);
 }
 
-void Scheduler::ScheduleCall(HandleId component, uint64_t call_id, double due) {
-  calls_.push({due, time_.frame_count, ++order_, component, call_id});
+uint64_t Scheduler::ScheduleCall(HandleId component, uint64_t call_id, double due) {
+  const uint64_t key = ++order_;
+  calls_.emplace(TimedKey{due, key}, DueCall{time_.frame_count, component, call_id});
+  return key;
 }
+
+void Scheduler::CancelCall(double due, uint64_t key) { calls_.erase({due, key}); }
 
 void Scheduler::BeginFrame() {
   this_frame_.clear();
@@ -112,17 +145,15 @@ void Scheduler::RunFixedStepWaits() { RunList(fixed_step_); }
 void Scheduler::RunEndOfFrameWaits() { RunList(end_of_frame_); }
 
 void Scheduler::RunTimed(TimedQueue& queue, double now) {
-  std::vector<TimedWaiter> later;  // due, but began this frame
   std::vector<Waiter> due;
-  while (!queue.empty() && queue.top().due <= now + kTimeEpsilon) {
-    if (queue.top().frame >= time_.frame_count) {
-      later.push_back(queue.top());
-    } else {
-      due.push_back(queue.top().waiter);
+  for (auto it = queue.begin(); it != queue.end() && it->first.due <= now + kTimeEpsilon;) {
+    if (it->second.frame >= time_.frame_count) {
+      ++it;  // due, but began this frame
+      continue;
     }
-    queue.pop();
+    due.push_back(it->second.waiter);
+    it = queue.erase(it);
   }
-  for (auto& w : later) queue.push(w);
   for (const Waiter& w : due) Resume(w);
 }
 
@@ -130,32 +161,48 @@ void Scheduler::RunRoutineWaits() {
   RunList(this_frame_);
   RunTimed(game_timed_, time_.time);
   RunTimed(real_timed_, time_.realtime_since_startup);
-  if (!conditions_.empty()) {
-    std::vector<ConditionWaiter> waiting;
-    std::swap(waiting, conditions_);
-    std::vector<ConditionWaiter> keep;
-    for (auto& c : waiting) {
-      RoutineRecord* record = FindRecord(c.waiter.routine_id);
-      if (record == nullptr || record->wait_seq != c.waiter.wait_seq) continue;  // gone
-      if (c.frame >= time_.frame_count || !c.condition()) {
-        keep.push_back(std::move(c));
-        continue;
-      }
-      Resume(c.waiter);
+  RunConditions();
+}
+
+void Scheduler::RunConditions() {
+  if (conditions_.empty()) return;
+  // Those registered while resuming wait for the next frame; look each one up afresh, as a
+  // resumed routine may stop others.
+  std::vector<uint64_t> keys;
+  keys.reserve(conditions_.size());
+  for (const auto& [key, waiter] : conditions_) keys.push_back(key);
+  for (uint64_t key : keys) {
+    auto it = conditions_.find(key);
+    if (it == conditions_.end() || it->second.frame >= time_.frame_count) continue;
+    const Waiter waiter = it->second.waiter;
+    RoutineRecord* record = FindRecord(waiter.routine_id);
+    if (record == nullptr || record->wait_seq != waiter.wait_seq) {
+      conditions_.erase(it);  // gone
+      continue;
     }
-    // Conditions registered while resuming went into conditions_; keep both.
-    for (auto& c : keep) conditions_.push_back(std::move(c));
+    std::function<bool()> condition = it->second.condition;
+    bool met = false;
+    if (!Guarded([&] { met = condition(); })) {
+      // A faulty condition ends its own routine, as an exception inside the routine would.
+      record->owner->StopRecord(*record);
+      continue;
+    }
+    if (!met) continue;
+    conditions_.erase(key);
+    Resume(waiter);
   }
 }
 
 void Scheduler::RunDueCalls() {
   std::vector<DueCall> due;
-  std::vector<DueCall> later;  // due, but scheduled during this frame
-  while (!calls_.empty() && calls_.top().due <= time_.time + kTimeEpsilon) {
-    (calls_.top().frame >= time_.frame_count ? later : due).push_back(calls_.top());
-    calls_.pop();
+  for (auto it = calls_.begin(); it != calls_.end() && it->first.due <= time_.time + kTimeEpsilon;) {
+    if (it->second.frame >= time_.frame_count) {
+      ++it;  // due, but scheduled during this frame
+      continue;
+    }
+    due.push_back(it->second);
+    it = calls_.erase(it);
   }
-  for (const DueCall& call : later) calls_.push(call);
   for (const DueCall& call : due) {
     Component* component = WeakRef<Component>(call.component).Get();
     if (component == nullptr) continue;

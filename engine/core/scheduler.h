@@ -2,13 +2,15 @@
 //
 // Owned by the Engine; components reach it through their own Invoke / StartRoutine members.
 // Every entry holds ids (a component handle and call id, or a routine id and wait number),
-// never pointers, so an entry whose owner has gone is skipped when it comes due.
+// never pointers, so an entry whose owner has gone is skipped when it comes due. Timed waits,
+// condition waits and delayed calls are removed when their routine ends or is stopped or the
+// call is cancelled, so nothing waits for an hour on behalf of something long gone.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <queue>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +31,8 @@ class Scheduler {
   // Routine records register while they exist so that ids can be resolved.
   uint64_t NewRoutineId() { return ++last_routine_id_; }
   void AddRecord(RoutineRecord* record) { records_[record->id] = record; }
-  void RemoveRecord(uint64_t id) { records_.erase(id); }
+  // The record goes, and with it the registration of the wait it was in.
+  void RemoveRecord(RoutineRecord& record);
   RoutineRecord* FindRecord(uint64_t id) const;
 
   // Resumes the record's innermost routine and keeps going while routines end or start
@@ -46,8 +49,9 @@ class Scheduler {
   uint64_t WaitExternal(RoutineRecord& record);
   void Wake(uint64_t routine_id, uint64_t wait_seq);
 
-  // Delayed calls.
-  void ScheduleCall(HandleId component, uint64_t call_id, double due);
+  // Delayed calls. ScheduleCall returns the entry's key for CancelCall.
+  uint64_t ScheduleCall(HandleId component, uint64_t call_id, double due);
+  void CancelCall(double due, uint64_t key);
 
   // Frame phases, called by the frame loop in this order.
   void BeginFrame();
@@ -57,20 +61,25 @@ class Scheduler {
   void RunEndOfFrameWaits();
 
   size_t WaitingCount() const;
+  // Delayed calls still queued.
+  size_t PendingCallCount() const { return calls_.size(); }
 
  private:
   struct Waiter {
     uint64_t routine_id;
     uint64_t wait_seq;
   };
-  struct TimedWaiter {
+  // Timed entries in due order, ties in the order they were made; erasable by key.
+  struct TimedKey {
     double due;
-    uint64_t frame;  // frame in which the wait began; never resumed in that same frame
     uint64_t order;
-    Waiter waiter;
-    bool operator>(const TimedWaiter& o) const {
-      return due != o.due ? due > o.due : order > o.order;
+    bool operator<(const TimedKey& o) const {
+      return due != o.due ? due < o.due : order < o.order;
     }
+  };
+  struct TimedWaiter {
+    uint64_t frame;  // frame in which the wait began; never resumed in that same frame
+    Waiter waiter;
   };
   struct ConditionWaiter {
     uint64_t frame;
@@ -78,22 +87,17 @@ class Scheduler {
     std::function<bool()> condition;
   };
   struct DueCall {
-    double due;
     uint64_t frame;
-    uint64_t order;
     HandleId component;
     uint64_t call_id;
-    bool operator>(const DueCall& o) const {
-      return due != o.due ? due > o.due : order > o.order;
-    }
   };
-  using TimedQueue =
-      std::priority_queue<TimedWaiter, std::vector<TimedWaiter>, std::greater<TimedWaiter>>;
+  using TimedQueue = std::map<TimedKey, TimedWaiter>;
 
   uint64_t BeginWait(RoutineRecord& record);
   void Resume(const Waiter& waiter);
   void RunTimed(TimedQueue& queue, double now);
   void RunList(std::vector<Waiter>& list);
+  void RunConditions();
 
   const FrameTime& time_;
   uint64_t last_routine_id_ = 0;
@@ -105,8 +109,8 @@ class Scheduler {
   std::vector<Waiter> this_frame_;
   std::vector<Waiter> end_of_frame_;
   std::vector<Waiter> fixed_step_;
-  std::vector<ConditionWaiter> conditions_;
-  std::priority_queue<DueCall, std::vector<DueCall>, std::greater<DueCall>> calls_;
+  std::map<uint64_t, ConditionWaiter> conditions_;  // by registration order
+  std::map<TimedKey, DueCall> calls_;
 };
 
 }  // namespace engine

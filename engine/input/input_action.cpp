@@ -160,7 +160,8 @@ bool InputAction::enabled() const { return map_.enabled(); }
 
 bool InputAction::BindsTo(const Control& control) const {
   for (const Binding* binding : bindings_) {
-    if (binding->control == control.info->path && binding->layout == control.device->layout()) {
+    if (binding->control == control.info->path && binding->layout == control.device->layout() &&
+        map_.asset().Admits(*binding, *control.device)) {
       return true;
     }
   }
@@ -174,6 +175,7 @@ InputAction::Sample InputAction::Read() const {
   for (const auto& device : InputSystem::Instance().devices()) {
     for (const Binding* binding : bindings_) {
       if (binding->layout != device->layout()) continue;
+      if (!map_.asset().Admits(*binding, *device)) continue;
       const Control* control = device->FindControl(binding->control);
       if (control == nullptr) continue;
       float magnitude = control->Magnitude();
@@ -426,6 +428,45 @@ std::vector<const Binding*> InputActionAsset::bindings() const {
     for (const auto& binding : map->bindings()) all.push_back(binding.get());
   }
   return all;
+}
+
+std::vector<InputAction*> InputActionAsset::actions() const {
+  std::vector<InputAction*> all;
+  for (const auto& map : maps_) {
+    for (const auto& action : map->actions()) all.push_back(action.get());
+  }
+  return all;
+}
+
+bool InputActionAsset::Contains(const InputAction* action) const {
+  return action != nullptr && &action->map().asset() == this;
+}
+
+bool BindingMask::Matches(const Binding& binding) const {
+  return (path.empty() || path == binding.path) && (action.empty() || action == binding.action);
+}
+
+int InputActionAsset::FindBinding(const BindingMask& mask, InputAction*& action) const {
+  action = nullptr;
+  int index = 0;
+  for (const auto& map : maps_) {
+    for (const auto& binding : map->bindings()) {
+      if (mask.Matches(*binding)) {
+        action = &map->FindAction(binding->action);
+        return index;
+      }
+      ++index;
+    }
+  }
+  return -1;
+}
+
+bool InputActionAsset::Admits(const Binding& binding, const InputDevice& device) const {
+  if (binding_mask_ && !binding_mask_->Matches(binding)) return false;
+  if (devices_ && std::find(devices_->begin(), devices_->end(), &device) == devices_->end()) {
+    return false;
+  }
+  return true;
 }
 
 void InputActionAsset::Enable() {

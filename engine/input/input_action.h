@@ -42,6 +42,7 @@
 namespace engine::input {
 
 struct Control;
+class InputDevice;
 class InputAction;
 class InputActionMap;
 class InputActionAsset;
@@ -102,6 +103,13 @@ struct Binding {
   std::string layout;  // "Gamepad"
   std::string control;  // "leftStick"
   std::string action;  // the action's name
+};
+
+// Picks bindings: each field that is not empty must equal the binding's.
+struct BindingMask {
+  std::string path;
+  std::string action;
+  bool Matches(const Binding& binding) const;
 };
 
 class InputAction {
@@ -226,6 +234,24 @@ class InputActionAsset {
   InputAction* FindAction(std::string_view name_or_id, bool throw_if_not_found = false) const;
   // Every binding of every map, in map order.
   std::vector<const Binding*> bindings() const;
+  // Every action of every map, in map order.
+  std::vector<InputAction*> actions() const;
+  bool Contains(const InputAction* action) const;
+  // Index (in bindings() order) of the first binding the mask picks, or -1; `action` gets that
+  // binding's action (null when none).
+  int FindBinding(const BindingMask& mask, InputAction*& action) const;
+  // Optional binding mask: when set, only the bindings it picks drive the actions.
+  const std::optional<BindingMask>& binding_mask() const { return binding_mask_; }
+  void set_binding_mask(std::optional<BindingMask> mask) { binding_mask_ = std::move(mask); }
+  // Optional device list: when set, only these devices drive the actions.
+  const std::optional<std::vector<const InputDevice*>>& devices() const { return devices_; }
+  void set_devices(std::optional<std::vector<const InputDevice*>> devices) {
+    devices_ = std::move(devices);
+  }
+  // Control-scheme names; this input system's texts carry none.
+  const std::vector<std::string>& control_schemes() const { return control_schemes_; }
+  // Whether `binding` may drive its action from `device` under the mask and device list.
+  bool Admits(const Binding& binding, const InputDevice& device) const;
 
   void Enable();   // every map
   void Disable();  // every map
@@ -239,6 +265,9 @@ class InputActionAsset {
   std::string name_;
   std::vector<std::unique_ptr<InputActionMap>> maps_;
   std::shared_ptr<bool> alive_;  // false once destroyed; checked after each handler call
+  std::optional<BindingMask> binding_mask_;
+  std::optional<std::vector<const InputDevice*>> devices_;
+  std::vector<std::string> control_schemes_;
 };
 
 }  // namespace engine::input

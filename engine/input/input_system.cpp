@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input_action.h"
+#include "engine/input/tv_remote.h"
 
 namespace engine::input {
 
@@ -13,7 +14,10 @@ InputSystem& InputSystem::Instance() {
 }
 
 void InputSystem::Install(Engine& engine) {
-  engine.AddFrameHook(Engine::Hook::kFrameStart, [] { Instance().Update(); });
+  engine.AddFrameHook(Engine::Hook::kFrameStart, [&engine] {
+    Instance().SetTime(engine.time().unscaled_time);
+    Instance().Update();
+  });
 }
 
 Gamepad& InputSystem::AddGamepad() {
@@ -24,6 +28,11 @@ Gamepad& InputSystem::AddGamepad() {
 Keyboard& InputSystem::AddKeyboard() {
   devices_.push_back(std::make_unique<Keyboard>(*this));
   return static_cast<Keyboard&>(*devices_.back());
+}
+
+TvRemote& InputSystem::AddTvRemote() {
+  devices_.push_back(std::make_unique<TvRemote>(*this));
+  return static_cast<TvRemote&>(*devices_.back());
 }
 
 Mouse& InputSystem::AddMouse() {
@@ -80,6 +89,10 @@ void InputSystem::EvaluateActions(const std::vector<InputActionAsset*>& assets,
 }
 
 void InputSystem::Update() {
+  // Remotes turn holds that have lasted long enough into their long presses first.
+  for (const auto& device : devices_) {
+    if (auto* remote = dynamic_cast<TvRemote*>(device.get())) remote->Poll(now_);
+  }
   // A scroll returns to zero unless a new scroll arrived for this update.
   std::vector<Change> batch;
   for (const Change& reset : delta_resets_) {

@@ -32,6 +32,7 @@ class Engine;
 namespace engine::input {
 
 class InputActionAsset;
+class TvRemote;
 
 class InputSystem {
  public:
@@ -45,6 +46,8 @@ class InputSystem {
   Gamepad& AddGamepad();
   Keyboard& AddKeyboard();
   Mouse& AddMouse();
+  // A television remote, seen as a gamepad (engine/input/tv_remote.h).
+  TvRemote& AddTvRemote();
   // Releases whatever the device holds (the bound actions report at the next update) and
   // destroys it.
   void RemoveDevice(InputDevice& device);
@@ -56,6 +59,8 @@ class InputSystem {
 
   void Update();
   void Reset();
+  // The time remotes measure their holds in; Install keeps it at the engine's unscaled time.
+  void SetTime(double seconds) { now_ = seconds; }
 
  private:
   friend class InputDevice;
@@ -85,6 +90,7 @@ class InputSystem {
   std::vector<InputActionAsset*> assets_;
   bool initial_check_pending_ = false;
   bool reevaluate_all_ = false;
+  double now_ = 0.0;
 };
 
 }  // namespace engine::input

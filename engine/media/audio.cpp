@@ -7,6 +7,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/observable_journal.h"
+#include "engine/media/audio_file.h"
+#include "engine/media/audio_mixer.h"
 
 namespace engine {
 
@@ -23,6 +25,24 @@ ObservableJournal<AudioPlay>& Journal() {
 AudioClip::AudioClip(std::string name, double length_seconds)
     : name_(std::move(name)), length_(std::max(0.0, length_seconds)) {}
 
+AudioClip::AudioClip(std::string name, std::shared_ptr<const AudioSamples> samples)
+    : name_(std::move(name)),
+      length_(samples != nullptr ? samples->Seconds() : 0.0),
+      samples_(std::move(samples)) {}
+
+std::shared_ptr<AudioClip> AudioClip::Load(std::string name, const std::filesystem::path& path) {
+  std::string error;
+  std::shared_ptr<const AudioSamples> samples = DecodeAudioFile(path, &error);
+  if (samples == nullptr) {
+    Log::Warning(fmt::format("AudioClip {}: cannot read {}: {}", name, path.string(), error));
+    return nullptr;
+  }
+  return std::make_shared<AudioClip>(std::move(name), std::move(samples));
+}
+
+AudioSource::AudioSource() : mixer_owner_(AudioMixer::NewOwner()) {}
+AudioSource::~AudioSource() { AudioMixer::Instance().StopOwner(mixer_owner_); }
+
 std::vector<AudioPlay> AudioJournal::Entries() { return Journal().Entries(); }
 void AudioJournal::Clear() { Journal().Clear(); }
 int AudioJournal::AddListener(std::function<void(const AudioPlay&)> listener) {
@@ -31,15 +51,19 @@ int AudioJournal::AddListener(std::function<void(const AudioPlay&)> listener) {
 void AudioJournal::RemoveListener(int id) { Journal().RemoveListener(id); }
 void AudioJournal::Record(AudioPlay play) { Journal().Record(std::move(play)); }
 
-bool AudioSource::Start(const AudioClip& played, float volume_scale, bool one_shot) {
+bool AudioSource::Start(const AudioClip& played, float volume_scale, bool one_shot, uint64_t* voice) {
   if (!IsActiveAndEnabled()) {
     Log::Warning(fmt::format("AudioSource on {} cannot play {} while disabled or inactive",
                              ObjectName(), played.name()));
     return false;
   }
   const FrameTime& time = GetEngine().time();
-  AudioJournal::Record({ObjectName(), played.name(), time.frame_count, time.time,
-                        volume * volume_scale, mute, one_shot});
+  const float play_volume = volume * volume_scale;
+  const uint64_t started = AudioMixer::Instance().Play(played.samples(), mute ? 0.0f : play_volume,
+                                                       mixer_owner_);
+  if (voice != nullptr) *voice = started;
+  AudioJournal::Record({ObjectName(), played.name(), time.frame_count, time.time, play_volume,
+                        mute, one_shot});
   return true;
 }
 
@@ -48,7 +72,9 @@ void AudioSource::Play() {
     Log::Warning("AudioSource on " + ObjectName() + " has no clip to play");
     return;
   }
-  if (Start(*clip, 1.0f, false)) clip_end_ = GetEngine().time().time + clip->length();
+  AudioMixer::Instance().Stop(clip_voice_);  // Play restarts the clip
+  clip_voice_ = 0;
+  if (Start(*clip, 1.0f, false, &clip_voice_)) clip_end_ = GetEngine().time().time + clip->length();
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> one_shot, float volume_scale) {
@@ -62,6 +88,8 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> one_shot, float volume_
 }
 
 void AudioSource::Stop() {
+  AudioMixer::Instance().StopOwner(mixer_owner_);
+  clip_voice_ = 0;
   clip_end_ = 0.0;
   one_shots_end_ = 0.0;
 }

@@ -1,8 +1,11 @@
-// Audio stand-in: clips with a length, sources that "play" them on game time, and a journal of
-// every play that tests read and the executable may print. No sound is made.
+// Audio: clips, sources that play them on game time, and a journal of every play that tests
+// read and the executable may print. A clip loaded from a file holds its sound, and a source
+// plays that through the AudioMixer (heard when an audio output runs); a clip made with only a
+// length is silent but plays for that long all the same.
 //
 //   engine.resources().Add<engine::AudioClip>(
 //       "warning0", std::make_shared<engine::AudioClip>("warning0", 2.5));
+//   auto select = engine::AudioClip::Load("select", "/opt/kiosk/sounds/select.wav");  // or null
 //   auto* source = object->AddComponent<engine::AudioSource>();
 //   source->PlayOneShot(engine.resources().Load<engine::AudioClip>("warning0"));
 //   source->isPlaying();                               // true for the next 2.5 s of game time
@@ -11,7 +14,8 @@
 //
 // A source plays only while active and enabled (otherwise a warning is logged and nothing is
 // recorded), and disabling or deactivating it stops it. A muted play is still recorded, with
-// `muted` set, as the clip still runs silently.
+// `muted` set, as the clip still runs silently. The volume of a play (`volume` times the
+// one-shot scale, 0 when muted) is fixed when it starts.
 //
 // Lifetime and threading: clips are shared values. AudioSource is a component, main thread only.
 // The journal is process-wide, keeps the newest AudioJournal::kCapacity plays and may be read
@@ -19,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,17 +33,26 @@
 
 namespace engine {
 
+struct AudioSamples;
+
 class AudioClip {
  public:
-  // A negative length counts as zero.
+  // A silent clip; a negative length counts as zero.
   AudioClip(std::string name, double length_seconds);
+  // A clip of these samples (at the mixer's format); its length is theirs.
+  AudioClip(std::string name, std::shared_ptr<const AudioSamples> samples);
+  // Reads a sound file; null (after a logged warning) when it cannot be read.
+  static std::shared_ptr<AudioClip> Load(std::string name, const std::filesystem::path& path);
 
   const std::string& name() const { return name_; }
   double length() const { return length_; }
+  // Null for a silent clip.
+  const std::shared_ptr<const AudioSamples>& samples() const { return samples_; }
 
  private:
   std::string name_;
   double length_;
+  std::shared_ptr<const AudioSamples> samples_;
 };
 
 // One play, as the journal keeps it.
@@ -69,6 +83,9 @@ class AudioJournal {
 
 class AudioSource : public Component {
  public:
+  AudioSource();
+  ~AudioSource() override;
+
   std::shared_ptr<AudioClip> clip;
   float volume = 1.0f;
   bool mute = false;
@@ -86,8 +103,11 @@ class AudioSource : public Component {
   std::string DescribeFields() const override;
 
  private:
-  bool Start(const AudioClip& played, float volume_scale, bool one_shot);
+  // Returns the mixer voice (0 when silent) through `voice`.
+  bool Start(const AudioClip& played, float volume_scale, bool one_shot, uint64_t* voice = nullptr);
 
+  const uint64_t mixer_owner_;  // the mixer's voices started here
+  uint64_t clip_voice_ = 0;
   double clip_end_ = 0.0;       // game time at which `clip` ends
   double one_shots_end_ = 0.0;  // game time at which the last one-shot ends
 };

@@ -73,7 +73,7 @@ struct PngJob {
   png_uint_32 height = 0;
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
-  std::vector<uint8_t>* output = nullptr;
+  const PngSink* sink = nullptr;
 
   ~PngJob() {
     if (png == nullptr) return;
@@ -105,13 +105,19 @@ void PngRead(png_structp png, png_bytep out, size_t length) {
   job->offset += length;
 }
 
+// The error jump happens after the handler has ended: a longjmp out of a catch handler
+// would leave the exception caught for ever (and its object never freed).
 void PngWrite(png_structp png, png_bytep data, size_t length) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  bool failed = false;
   try {
-    job->output->insert(job->output->end(), data, data + length);
+    failed = !(*job->sink)(std::span<const uint8_t>(data, length));
   } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
+    failed = true;
+  } catch (const std::exception&) {
+    failed = true;
   }
+  if (failed) png_error(png, "the PNG output could not be kept (out of memory)");
 }
 
 void PngFlush(png_structp) {}
@@ -268,21 +274,29 @@ DecodeResult DecodePicture(std::span<const uint8_t> bytes, const DecodeLimits& l
   return Failure("not a PNG or JPEG picture (" + std::to_string(bytes.size()) + " bytes)");
 }
 
-std::vector<uint8_t> EncodePng(const Texture& texture) {
+bool EncodePngTo(const Texture& texture, const PngSink& sink) {
   const int width = texture.width();
   const int height = texture.height();
   if (width <= 0 || height <= 0 ||
       texture.pixels().size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-    return {};
+    return false;
   }
-  std::vector<uint8_t> output;
   PngJob job;
   job.writing = true;
-  job.output = &output;
+  job.sink = &sink;
   job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, PngOnError, PngOnWarning);
-  if (job.png == nullptr) return {};
+  if (job.png == nullptr) return false;
   job.info = png_create_info_struct(job.png);
-  if (job.info == nullptr || !RunPngEncode(job, texture)) return {};
+  return job.info != nullptr && RunPngEncode(job, texture);
+}
+
+std::vector<uint8_t> EncodePng(const Texture& texture) {
+  std::vector<uint8_t> output;
+  const PngSink sink = [&output](std::span<const uint8_t> bytes) {
+    output.insert(output.end(), bytes.begin(), bytes.end());
+    return true;
+  };
+  if (!EncodePngTo(texture, sink)) return {};
   return output;
 }
 

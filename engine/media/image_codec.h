@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,5 +51,10 @@ DecodeResult DecodePicture(std::span<const uint8_t> bytes, const DecodeLimits& l
 // PNG bytes of the texture's RGBA8 pixels (top row first); empty when the texture has no
 // pixels or its pixel buffer does not match its size.
 std::vector<uint8_t> EncodePng(const Texture& texture);
+
+// The same bytes handed to `sink` piece by piece as they are made. A sink that returns false
+// or throws (std::bad_alloc: out of memory) ends the encode, which then returns false.
+using PngSink = std::function<bool(std::span<const uint8_t> bytes)>;
+bool EncodePngTo(const Texture& texture, const PngSink& sink);
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +43,26 @@ TEST(ImageCodec, PngRoundTripKeepsEveryPixel) {
 }
 
 TEST(ImageCodec, EncodePngRefusesAnEmptyTexture) { EXPECT_TRUE(EncodePng(Texture()).empty()); }
+
+// Running out of memory mid-encode fails the encode and leaves no exception caught behind
+// (the error jump once left the handler it was raised in).
+TEST(ImageCodec, PngEncodeOutOfMemoryFailsCleanly) {
+  const Texture original = NoisyTexture(64, 64, 2);
+  for (size_t fail_after : {size_t{0}, size_t{100}, size_t{4000}}) {
+    SCOPED_TRACE(fail_after);
+    size_t kept = 0;
+    const PngSink sink = [&](std::span<const uint8_t> bytes) -> bool {
+      if (kept + bytes.size() > fail_after) throw std::bad_alloc();
+      kept += bytes.size();
+      return true;
+    };
+    EXPECT_FALSE(EncodePngTo(original, sink));
+    EXPECT_EQ(std::current_exception(), nullptr);
+  }
+  const PngSink refusing = [](std::span<const uint8_t>) { return false; };
+  EXPECT_FALSE(EncodePngTo(original, refusing));
+  EXPECT_FALSE(EncodePng(original).empty());  // and encoding still works afterwards
+}
 
 TEST(ImageCodec, JpegDecodesToOpaqueRgba) {
   // Left half red, right half blue: survives lossy compression well enough to check.

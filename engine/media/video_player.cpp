@@ -1,218 +1,217 @@
 #include "engine/media/video_player.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-}
-
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/frame_time.h"
 #include "engine/core/log.h"
+#include "engine/media/audio_mixer.h"
 
 namespace engine {
-namespace {
 
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
-
-// Only local files, and only containers that hold video: a playlist or concat file renamed
-// .mp4 must not make the probe open other files or the network.
-constexpr char kProtocolWhitelist[] = "file";
-constexpr char kFormatWhitelist[] = "mov,mp4,matroska,webm,avi,flv,mpegts,mpeg,ogg,asf";
-
-struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatContext = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-int InterruptAtDeadline(void* opaque) {
-  return SteadyClock::now() > *static_cast<SteadyClock::time_point*>(opaque) ? 1 : 0;
-}
-
-std::string AvErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof(text));
-  return text;
-}
-
-// libavformat prints its own complaints about broken files to stderr; the player reports
-// failures through its events and the engine log instead.
-void SilenceLibraryLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-const AVStream* FindVideoStream(const AVFormatContext& context) {
-  for (unsigned i = 0; i < context.nb_streams; ++i) {
-    const AVStream* stream = context.streams[i];
-    const AVCodecParameters* codec = stream->codecpar;
-    // A cover picture in an audio file shows up as a one-frame video stream.
-    if (codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-    if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
-    if (codec->codec_id == AV_CODEC_ID_NONE || codec->width <= 0 || codec->height <= 0) continue;
-    return stream;
-  }
-  return nullptr;
-}
-
-double DurationOf(const AVFormatContext& context, const AVStream& video) {
-  if (context.duration != AV_NOPTS_VALUE && context.duration > 0) {
-    return static_cast<double>(context.duration) / AV_TIME_BASE;
-  }
-  if (video.duration != AV_NOPTS_VALUE && video.duration > 0) {
-    return static_cast<double>(video.duration) * av_q2d(video.time_base);
-  }
-  return 0.0;
-}
-
-// Seconds into the file at which the first indexed packet lies beyond its end, or -1 when the
-// index fits the file (or there is no index to tell).
-double PlayableUntil(const AVFormatContext& context, uintmax_t file_size) {
-  double until = -1.0;
-  for (unsigned i = 0; i < context.nb_streams; ++i) {
-    AVStream* stream = context.streams[i];
-    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const int count = avformat_index_get_entries_count(stream);
-    for (int e = 0; e < count; ++e) {
-      const AVIndexEntry* entry = avformat_index_get_entry(stream, e);
-      if (entry == nullptr || entry->pos < 0) continue;
-      const auto end = static_cast<uintmax_t>(entry->pos) + std::max<uintmax_t>(entry->size, 1);
-      if (end <= file_size) continue;
-      const double at =
-          std::max(0.0, static_cast<double>(entry->timestamp - start) * av_q2d(stream->time_base));
-      if (until < 0 || at < until) until = at;
-      break;  // entries are in time order; later ones cannot be earlier
-    }
-  }
-  return until;
-}
-
-}  // namespace
 
 VideoPlayer::VideoPlayer() = default;
-VideoPlayer::~VideoPlayer() = default;
-
-VideoPlayer::ProbeResult VideoPlayer::Probe(const fs::path& path) {
-  ProbeResult result;
-  result.error = VideoError::kOpenFailed;
-  if (path.empty() || !path.is_absolute()) {
-    result.text = "not an absolute path";
-    return result;
-  }
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    result.text = "no such file";
-    return result;
-  }
-  const uintmax_t file_size = fs::file_size(path, error);
-  if (error) {
-    result.text = "cannot read the file size: " + error.message();
-    return result;
-  }
-
-  SilenceLibraryLog();
-  AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) {
-    result.text = "out of memory";
-    return result;
-  }
-  // A file built to make the probe read or analyse without end is cut off here.
-  SteadyClock::time_point deadline =
-      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                               std::chrono::duration<double>(kProbeTimeLimitSeconds));
-  raw->interrupt_callback.callback = InterruptAtDeadline;
-  raw->interrupt_callback.opaque = &deadline;
-  raw->probesize = kProbeSizeBytes;
-  raw->max_analyze_duration = kProbeAnalyzeMicroseconds;
-
-  // The explicit protocol keeps a ':' in the path from being read as one.
-  const std::string url = "file:" + path.string();
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
-  av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
-  const int open_code = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (open_code < 0) {  // avformat_open_input frees the context on failure
-    result.text = "cannot open: " + AvErrorText(open_code);
-    return result;
-  }
-  FormatContext context(raw);
-  const int info_code = avformat_find_stream_info(context.get(), nullptr);
-  if (info_code < 0) {
-    result.text = "cannot read the streams: " + AvErrorText(info_code);
-    return result;
-  }
-
-  result.error = VideoError::kNoVideoStream;
-  const AVStream* video = FindVideoStream(*context);
-  if (video == nullptr) {
-    result.text = "no video stream";
-    return result;
-  }
-  result.duration = DurationOf(*context, *video);
-  if (!(result.duration > 0.0) || !std::isfinite(result.duration)) {
-    result.text = "unknown length";
-    return result;
-  }
-  result.playable_until = PlayableUntil(*context, file_size);
-  result.ok = true;
-  result.error = VideoError::kNone;
-  return result;
-}
+VideoPlayer::~VideoPlayer() { Close(); }
 
 bool VideoPlayer::Open(const fs::path& absolute_path, bool autoplay) {
   Close();
   path_ = absolute_path.string();
-  const ProbeResult probe = Probe(absolute_path);
-  if (!probe.ok) {
-    Fail(probe.error, probe.text);
+  std::error_code error;
+  if (absolute_path.empty() || !absolute_path.is_absolute()) {
+    Fail(VideoError::kOpenFailed, "not an absolute path");
     return false;
   }
-  open_ = true;
-  state_ = State::kStopped;
-  duration_ = probe.duration;
-  playable_until_ = probe.playable_until;
-  position_ = 0.0;
-  if (autoplay) Play();
+  if (!fs::is_regular_file(absolute_path, error)) {
+    Fail(VideoError::kOpenFailed, "no such file");
+    return false;
+  }
+  state_ = State::kPreparing;
+  play_when_prepared_ = autoplay;
+  const uint64_t serial = ++open_serial_;
+  VideoDecoder::OutputSize size;
+  if (target_ != nullptr && !target_->empty()) size = {target_->width(), target_->height()};
+  // The probe may read for up to its time limit: never on the main thread.
+  Engine* engine = &GetEngine();
+  engine->PostToWorker([engine, owner = GetWeakRef<VideoPlayer>(), serial, path = absolute_path, size] {
+    auto prepared = std::make_shared<VideoDecoder::Prepared>(VideoDecoder::Prepare(path, size));
+    engine->PostToMain([owner, serial, prepared] {
+      if (VideoPlayer* player = owner.Get()) player->OnPrepared(serial, *prepared);
+    });
+  });
   return true;
 }
 
+void VideoPlayer::OnPrepared(uint64_t open_serial, VideoDecoder::Prepared& prepared) {
+  if (open_serial != open_serial_ || state_ != State::kPreparing) return;  // closed or reopened
+  if (!prepared.probe.ok) {
+    state_ = State::kClosed;
+    Fail(prepared.probe.error, prepared.probe.text);
+    return;
+  }
+  state_ = State::kStopped;
+  duration_ = prepared.probe.duration;
+  playable_until_ = prepared.probe.playable_until;
+  position_ = 0.0;
+  seek_serial_ = 0;
+  loop_ = 0;
+  playback_failed_ = false;
+  Show(prepared.first);
+
+  decoder_ = std::move(prepared.decoder);
+  decoder_->SetLooping(looping_);
+  if (prepared.probe.has_sound) {
+    sound_stream_ = AudioMixer::Instance().OpenStream(volume_);
+    AudioMixer::Instance().SetPaused(sound_stream_, true);
+    decoder_->SetSoundStream(sound_stream_);
+  }
+  Engine* engine = &GetEngine();
+  const WeakRef<VideoPlayer> owner = GetWeakRef<VideoPlayer>();
+  decoder_->Start(
+      [engine, owner, open_serial](VideoFrame frame) {
+        auto shared = std::make_shared<VideoFrame>(std::move(frame));
+        engine->PostToMain([owner, open_serial, shared] {
+          if (VideoPlayer* player = owner.Get()) player->OnDecodedFrame(open_serial, *shared);
+        });
+      },
+      [engine, owner, open_serial](uint64_t seek_serial, std::string text) {
+        engine->PostToMain([owner, open_serial, seek_serial, text = std::move(text)] {
+          if (VideoPlayer* player = owner.Get()) player->OnDecoderError(open_serial, seek_serial, text);
+        });
+      });
+
+  if (play_when_prepared_) Play();
+  Raise(EventKind::kPrepared);
+}
+
+void VideoPlayer::OnDecodedFrame(uint64_t open_serial, VideoFrame& frame) {
+  // A picture of an earlier file: its decoder is gone, nothing to give back.
+  if (open_serial != open_serial_ || decoder_ == nullptr) return;
+  if (frame.serial != seek_serial_) {
+    decoder_->ReleaseFrame();
+    return;
+  }
+  queued_.push_back(std::move(frame));
+  PresentDueFrames();
+}
+
+void VideoPlayer::OnDecoderError(uint64_t open_serial, uint64_t seek_serial, const std::string& text) {
+  if (open_serial != open_serial_ || seek_serial != seek_serial_ || decoder_ == nullptr) return;
+  if (state_ == State::kClosed || state_ == State::kPreparing || playback_failed_) return;
+  state_ = State::kStopped;
+  UpdateSound();
+  playback_failed_ = true;
+  Fail(VideoError::kDecodeFailed, text);
+}
+
+void VideoPlayer::PresentDueFrames() {
+  VideoFrame* due = nullptr;
+  size_t used = 0;
+  for (VideoFrame& frame : queued_) {
+    if (frame.loop > loop_) break;
+    if (frame.loop == loop_ && frame.time > position_ + kTimeEpsilon) break;
+    if (frame.loop == loop_) due = &frame;
+    ++used;
+  }
+  if (used == 0) return;
+  if (due != nullptr) Show(*due);
+  for (size_t i = 0; i < used; ++i) {
+    queued_.pop_front();
+    decoder_->ReleaseFrame();
+  }
+}
+
+void VideoPlayer::Show(VideoFrame& frame) {
+  if (target_ == nullptr) target_ = std::make_shared<Texture>();
+  if (target_->SetPixels(frame.width, frame.height, std::move(frame.rgba))) ++frames_shown_;
+}
+
 bool VideoPlayer::Play() {
-  if (!open_) return false;
+  if (state_ == State::kClosed) return false;
+  if (state_ == State::kPreparing) {
+    play_when_prepared_ = true;
+    return true;
+  }
   if (state_ == State::kPlaying) return true;
-  if (state_ == State::kFinished) position_ = 0.0;
+  if (state_ == State::kFinished) Rewind();
   state_ = State::kPlaying;
   StartClock();
+  UpdateSound();
   return true;
 }
 
 void VideoPlayer::Pause() {
+  if (state_ == State::kPreparing) play_when_prepared_ = false;
   if (state_ == State::kPlaying) state_ = State::kPaused;
+  UpdateSound();
+}
+
+void VideoPlayer::UpdateSound() {
+  if (sound_stream_ == 0) return;
+  AudioMixer::Instance().SetPaused(sound_stream_, state_ != State::kPlaying);
+  AudioMixer::Instance().SetVolume(sound_stream_, volume_);
+}
+
+void VideoPlayer::SeekToStart() {
+  if (state_ == State::kPreparing) return;  // it starts there
+  if (!IsPrepared()) return;
+  if (state_ == State::kFinished) state_ = State::kStopped;
+  Rewind();
+  if (state_ == State::kPlaying) StartClock();
+}
+
+void VideoPlayer::Rewind() {
+  position_ = 0.0;
+  loop_ = 0;
+  playback_failed_ = false;
+  if (decoder_ == nullptr) return;
+  for (size_t i = 0; i < queued_.size(); ++i) decoder_->ReleaseFrame();
+  queued_.clear();
+  decoder_->SeekToStart(++seek_serial_);
+  if (sound_stream_ != 0) AudioMixer::Instance().ClearStream(sound_stream_);
 }
 
 void VideoPlayer::Close() {
+  ++open_serial_;
+  decoder_.reset();  // joins its thread
+  AudioMixer::Instance().Stop(sound_stream_);
+  sound_stream_ = 0;
+  queued_.clear();
   path_.clear();
-  open_ = false;
   state_ = State::kClosed;
+  play_when_prepared_ = false;
   duration_ = 0.0;
   playable_until_ = -1.0;
   position_ = 0.0;
+  loop_ = 0;
+  frames_shown_ = 0;
+}
+
+void VideoPlayer::SetLooping(bool looping) {
+  looping_ = looping;
+  if (decoder_ != nullptr) decoder_->SetLooping(looping);
 }
 
 void VideoPlayer::SetVolume(float volume) {
   volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  UpdateSound();
+}
+
+std::shared_ptr<Texture> VideoPlayer::TargetTexture() {
+  if (target_ == nullptr) target_ = std::make_shared<Texture>();
+  return target_;
+}
+
+void VideoPlayer::SetTargetTexture(std::shared_ptr<Texture> texture) { target_ = std::move(texture); }
+
+int VideoPlayer::AddPreparedListener(PreparedListener listener) {
+  return AddListener(Listener{0, EventKind::kPrepared, std::move(listener), {}});
 }
 
 int VideoPlayer::AddFinishedListener(FinishedListener listener) {
@@ -238,7 +237,8 @@ void VideoPlayer::RemoveListener(int id) {
 }
 
 void VideoPlayer::RaiseErrorForTesting(int error_code, const std::string& text) {
-  if (open_) state_ = State::kStopped;
+  if (IsPrepared()) state_ = State::kStopped;
+  UpdateSound();
   Raise(EventKind::kError, error_code, text);
 }
 
@@ -253,28 +253,36 @@ void VideoPlayer::OnFrame() {
   if (playable_until_ >= 0.0 && position_ + kTimeEpsilon >= playable_until_) {
     position_ = playable_until_;
     state_ = State::kStopped;
+    UpdateSound();
+    if (playback_failed_) return;
+    playback_failed_ = true;
     Fail(VideoError::kDecodeFailed,
          fmt::format("the file's data ends at {:.2f} s of {:.2f} s", playable_until_, duration_));
     return;
   }
-  if (position_ + kTimeEpsilon < duration_) return;
+  if (position_ + kTimeEpsilon < duration_) {
+    PresentDueFrames();
+    return;
+  }
   if (looping_) {
-    position_ -= duration_ * std::floor((position_ + kTimeEpsilon) / duration_);
-    position_ = std::max(position_, 0.0);
+    const double passes = std::floor((position_ + kTimeEpsilon) / duration_);
+    position_ = std::max(position_ - duration_ * passes, 0.0);
+    loop_ += static_cast<int>(passes);
+    PresentDueFrames();
     Raise(EventKind::kLoop);
   } else {
     position_ = duration_;
     state_ = State::kFinished;
+    UpdateSound();
+    PresentDueFrames();
     Raise(EventKind::kFinished);
   }
 }
 
 void VideoPlayer::Fail(VideoError error, const std::string& text) {
-  if (!open_) state_ = State::kClosed;
   Log::Warning(fmt::format("VideoPlayer: {} ({}): {}", path_, static_cast<int>(error), text));
   Raise(EventKind::kError, static_cast<int>(error), text);
 }
-
 void VideoPlayer::Raise(EventKind kind, int error_code, const std::string& text) {
   // A listener may add or remove listeners (or reopen the player): call the ones registered
   // when the event was raised that are still registered when their turn comes.
@@ -299,6 +307,9 @@ std::string VideoPlayer::DescribeFields() const {
   switch (state_) {
     case State::kClosed:
       state = "closed";
+      break;
+    case State::kPreparing:
+      state = "preparing";
       break;
     case State::kStopped:
       state = "stopped";

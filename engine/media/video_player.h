@@ -1,85 +1,109 @@
-// A video player component: opens local video files and plays them on the game clock. Nothing
-// is decoded or shown; the player knows whether a file is a video it could play, how long it
-// runs, and reports its end and its errors as a real player would.
+// A video player component: plays local video files into a texture, in step with the game clock.
 //
 //   auto* player = object->AddComponent<engine::VideoPlayer>();
+//   image->texture = player->TargetTexture();         // a raw-image widget shows the pictures
+//   player->AddPreparedListener([] { ... });          // the first picture is in the texture
 //   int id = player->AddFinishedListener([] { PlayNext(); });
 //   player->AddErrorListener([](int code, const std::string& text) { ... });
 //   player->SetLooping(false);
-//   if (player->Open("/data/clip.mp4", /*autoplay=*/true)) { ... }   // plays from this frame on
+//   if (player->Open("/data/clip.mp4", /*autoplay=*/true)) { ... }   // preparing now
 //   player->RemoveListener(id);
 //
-// Opening probes the container (libavformat) at once: a file that cannot be opened or holds no
-// video stream fails to open, logs an error and raises the error event. The position then
-// advances by the game time of each frame while playing. At the end a non-looping player stops
-// and raises the finished event; a looping one starts over, raises the loop event instead and
-// never finishes. When the index of the file shows that its data ends early (a download cut
-// short still opens and reports its full length), playback raises the error event on reaching
-// the missing part, as a decoder would.
+// Opening checks the path at once (an empty, relative or missing file fails to open, logs and
+// raises the error event) and then prepares the file on a worker thread: the container is
+// probed (libavformat, within a time and size limit), the video decoder opened and the first
+// picture decoded. The result comes back to the main thread: the first picture is put into
+// the target texture and the prepared event raised, or, for a file that is not a playable
+// video, the error event is raised with kOpenFailed, kNoVideoStream or kDecodeFailed and the
+// player is closed with CurrentPath() still naming the file. Play and Pause given while
+// preparing take effect when it is done.
 //
-// Lifetime and threading: main thread only. Listeners are owned by the player and live until
-// removed or until the player is destroyed; a component that subscribes must unsubscribe when
-// it goes away first. Listeners may open, close or remove listeners from inside an event.
+// Once prepared, the position advances by the game time of each frame while playing, and the
+// pictures a decoder thread makes a few frames ahead (VideoDecoder) replace the texture's
+// pixels when the position reaches them. At the end a non-looping player stops and raises the
+// finished event; a looping one starts over, raises the loop event instead and never finishes.
+// The sound track, if any, plays through the AudioMixer while an audio output runs, at
+// Volume(), paused with the pictures and dropped on a seek; it is decoded with the pictures,
+// so it runs at most a few pictures ahead of them.
+// A stream that turns out broken while playing raises the error event (kDecodeFailed) and
+// stops playback; so does reaching a part of the file that its index names but that is missing
+// (a download cut short still opens and reports its full length).
+//
+// Lifetime and threading: main thread only. The target texture is shared and outlives the
+// player when others hold it. Close and destruction stop and join the decoder thread (at most
+// one picture's decoding); a preparation still running on a worker is then forgotten. Listeners
+// are owned by the player and live until removed or until the player is destroyed; a component
+// that subscribes must unsubscribe when it goes away first. Listeners may open, close or remove
+// listeners from inside an event.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/media/texture.h"
+#include "engine/media/video_decoder.h"
 
 namespace engine {
 
-// Error codes carried by the error event.
-enum class VideoError : int {
-  kNone = 0,
-  kOpenFailed = 1,     // missing, unreadable or not a container libavformat reads
-  kNoVideoStream = 2,  // a container without a playable video stream or length
-  kDecodeFailed = 3,   // the file's data ends before its index says it does
-};
-
 class VideoPlayer : public Component {
  public:
+  using PreparedListener = std::function<void()>;
   using FinishedListener = std::function<void()>;
   using LoopListener = std::function<void()>;
   using ErrorListener = std::function<void(int error_code, const std::string& text)>;
 
-  // Longest a probe may take before it is abandoned, and how much of the file it may read.
-  static constexpr double kProbeTimeLimitSeconds = 2.0;
-  static constexpr int64_t kProbeSizeBytes = 4 << 20;
-  static constexpr int64_t kProbeAnalyzeMicroseconds = 3'000'000;
-
   VideoPlayer();
   ~VideoPlayer() override;
 
-  // Closes what is open and opens `absolute_path`. Returns false (after logging and raising
-  // the error event, with CurrentPath() still naming the file) when it is not a playable video.
+  // Closes what is open and starts preparing `absolute_path`. Returns false (after logging and
+  // raising the error event, with CurrentPath() still naming the file) when the path is not an
+  // absolute path to a file; what the file holds is learnt when preparing ends.
   bool Open(const std::filesystem::path& absolute_path, bool autoplay);
   // Starts or resumes; after the end, starts over. False when nothing is open.
   bool Play();
   void Pause();
-  // Forgets the file: nothing open, not playing, CurrentPath() empty.
+  // Back to the first picture, keeping playing or paused; after the end, stopped at the start.
+  void SeekToStart();
+  // Forgets the file: nothing open, not playing, CurrentPath() empty. The texture keeps the
+  // last picture.
   void Close();
 
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return state_ != State::kClosed; }
+  bool IsPreparing() const { return state_ == State::kPreparing; }
+  bool IsPrepared() const { return IsOpen() && !IsPreparing(); }
   bool IsPlaying() const { return state_ == State::kPlaying; }
   bool IsPaused() const { return state_ == State::kPaused; }
   bool IsFinished() const { return state_ == State::kFinished; }
 
-  void SetLooping(bool looping) { looping_ = looping; }
+  void SetLooping(bool looping);
   bool IsLooping() const { return looping_; }
-  // Clamped to 0 (silent) .. 1 (full). Kept across files.
+  // Of the sound track. Clamped to 0 (silent) .. 1 (full). Kept across files.
   void SetVolume(float volume);
   float Volume() const { return volume_; }
+
+  // The texture the pictures go to; made on first use (empty until a file is prepared).
+  std::shared_ptr<Texture> TargetTexture();
+  // Pictures go to `texture` from the next file on; a texture with a size keeps it (pictures
+  // are scaled to fit), an empty one takes the video's size.
+  void SetTargetTexture(std::shared_ptr<Texture> texture);
 
   // The file last given to Open, also after a failed open; empty after Close().
   const std::string& CurrentPath() const { return path_; }
   double DurationSeconds() const { return duration_; }
   double PositionSeconds() const { return position_; }
+  // Decoded pictures shown so far for the open file (the first one included).
+  uint64_t FramesShown() const { return frames_shown_; }
+  // Pictures handed over by the decoder that the position has not reached yet.
+  size_t QueuedFrames() const { return queued_.size(); }
 
   // Each returns an id for RemoveListener (never 0).
+  int AddPreparedListener(PreparedListener listener);
   int AddFinishedListener(FinishedListener listener);
   int AddLoopListener(LoopListener listener);
   int AddErrorListener(ErrorListener listener);
@@ -93,25 +117,24 @@ class VideoPlayer : public Component {
   std::string DescribeFields() const override;
 
  private:
-  enum class State { kClosed, kStopped, kPlaying, kPaused, kFinished };
-  enum class EventKind { kFinished, kLoop, kError };
+  enum class State { kClosed, kPreparing, kStopped, kPlaying, kPaused, kFinished };
+  enum class EventKind { kPrepared, kFinished, kLoop, kError };
 
   struct Listener {
     int id;
     EventKind kind;
-    std::function<void()> on_event;                         // finished, loop
+    std::function<void()> on_event;                         // prepared, finished, loop
     std::function<void(int, const std::string&)> on_error;  // error
   };
 
-  struct ProbeResult {
-    bool ok = false;
-    VideoError error = VideoError::kNone;
-    std::string text;
-    double duration = 0.0;
-    double playable_until = -1.0;  // < 0: the whole file
-  };
-  static ProbeResult Probe(const std::filesystem::path& path);
-
+  void OnPrepared(uint64_t open_serial, VideoDecoder::Prepared& prepared);
+  void OnDecodedFrame(uint64_t open_serial, VideoFrame& frame);
+  void OnDecoderError(uint64_t open_serial, uint64_t seek_serial, const std::string& text);
+  // Shows the newest queued picture the position has reached and gives back the used ones.
+  void PresentDueFrames();
+  void Show(VideoFrame& frame);
+  void Rewind();
+  void UpdateSound();
   void Fail(VideoError error, const std::string& text);
   void Raise(EventKind kind, int error_code = 0, const std::string& text = {});
   int AddListener(Listener listener);
@@ -119,14 +142,25 @@ class VideoPlayer : public Component {
   void StartClock();
 
   std::string path_;
-  bool open_ = false;
   State state_ = State::kClosed;
+  bool play_when_prepared_ = false;
   double duration_ = 0.0;
   double playable_until_ = -1.0;
   double position_ = 0.0;
   uint64_t clock_start_frame_ = 0;
   bool looping_ = false;
   float volume_ = 1.0f;
+
+  std::shared_ptr<Texture> target_;
+  std::unique_ptr<VideoDecoder> decoder_;
+  uint64_t sound_stream_ = 0;  // the AudioMixer stream of the sound track, 0 when silent
+  uint64_t open_serial_ = 0;  // which Open the worker's and decoder's hand-offs belong to
+  uint64_t seek_serial_ = 0;  // which seek the decoder's pictures follow
+  int loop_ = 0;              // passes over the file since that seek
+  bool playback_failed_ = false;  // the error event was raised for this pass: once is enough
+  std::deque<VideoFrame> queued_;
+  uint64_t frames_shown_ = 0;
+
   std::vector<Listener> listeners_;
   int last_listener_id_ = 0;
 };

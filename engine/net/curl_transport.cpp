@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,7 @@ constexpr size_t kMaxEndedSummaries = 4096;
 }  // namespace
 
 struct CurlTransport::Transfer {
+  CurlTransport* owner = nullptr;
   TransportRequestId id = 0;
   TransportRequest request;
   CURL* easy = nullptr;
@@ -46,6 +48,7 @@ struct CurlTransport::Transfer {
   std::FILE* file = nullptr;
   bool body_routed = false;  // decided whether this response's body goes to the file
   bool to_file = false;
+  int64_t file_limit = 0;  // bytes the file may take from this response
   bool connected = false;  // a connection stood (new or reused) and the request went out
   std::chrono::steady_clock::time_point connected_at;  // when it first did
   std::string local_error;  // why the body could not be kept
@@ -64,6 +67,9 @@ struct CurlTransport::Transfer {
       local_error = "cannot open " + request.download_file.string() + ": " + std::strerror(errno);
       return false;
     }
+    // Unbuffered: every byte the transport accepted is in the file when Cancel returns, and
+    // none lands after it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     response.truncated_file = replace && request.append_to_file;
     return true;
   }
@@ -101,14 +107,19 @@ struct CurlCallbacks {
       t->body_routed = true;
       const int code = static_cast<int>(t->ResponseCode());
       t->to_file = StreamsToFile(t->request, code);
-      if (t->to_file && t->file == nullptr && !t->OpenFile(code)) return CURL_WRITEFUNC_ERROR;
+      if (t->to_file) {
+        t->file_limit = StreamedBodyLimit(t->request, code, t->response.headers);
+        if (t->file == nullptr && !t->OpenFile(code)) return CURL_WRITEFUNC_ERROR;
+      }
     }
     if (t->to_file) {
-      if (t->request.max_file_bytes >= 0 &&
-          t->response.bytes_written_to_file + static_cast<int64_t>(n) > t->request.max_file_bytes) {
-        t->local_error = "response body exceeds " + std::to_string(t->request.max_file_bytes) + " bytes";
+      if (t->response.bytes_written_to_file + static_cast<int64_t>(n) > t->file_limit) {
+        t->local_error = "response body exceeds " + std::to_string(t->file_limit) + " bytes";
         return CURL_WRITEFUNC_ERROR;
       }
+      // Under the gate that Cancel closes: once it has returned, no write of this transfer lands.
+      std::lock_guard gate(t->owner->write_gate_);
+      if (t->owner->cancelled_.contains(t->id)) return CURL_WRITEFUNC_ERROR;
       if (std::fwrite(data, 1, n, t->file) != n) {
         t->local_error =
             "cannot write " + t->request.download_file.string() + ": " + std::strerror(errno);
@@ -155,6 +166,7 @@ size_t CurlTransport::ActiveTransfers() const { return active_.load(); }
 
 void CurlTransport::Start(TransportRequestId id, TransportRequest request) {
   auto transfer = std::make_unique<Transfer>();
+  transfer->owner = this;
   transfer->id = id;
   transfer->request = std::move(request);
   {
@@ -165,6 +177,11 @@ void CurlTransport::Start(TransportRequestId id, TransportRequest request) {
 }
 
 void CurlTransport::Abort(TransportRequestId id) {
+  {
+    // Waits for a write in progress (one receive buffer at most); later ones are refused.
+    std::lock_guard gate(write_gate_);
+    cancelled_.insert(id);
+  }
   {
     std::lock_guard lock(mutex_);
     commands_.push_back(Command{Command::Kind::kAbort, id, nullptr});
@@ -179,6 +196,15 @@ void CurlTransport::Forget(TransportRequestId id) {
 }
 
 void CurlTransport::Wake() { curl_multi_wakeup(Multi(multi_)); }
+
+const char* CurlTransport::RedirectProtocolsFor(std::string_view url) {
+  constexpr std::string_view kHttps = "https://";
+  const bool https = url.size() >= kHttps.size() &&
+                     std::equal(kHttps.begin(), kHttps.end(), url.begin(), [](char a, char b) {
+                       return a == std::tolower(static_cast<unsigned char>(b));
+                     });
+  return https ? "https" : "http,https";
+}
 
 void CurlTransport::Run() {
   std::vector<Command> commands;
@@ -263,9 +289,10 @@ void CurlTransport::Launch(std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, options_.receive_buffer_bytes);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
-  // URLs come from server answers: only web protocols, never file:// or the like.
+  // URLs come from server answers: only web protocols, never file:// or the like, and a
+  // redirect never leaves https.
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(r.url));
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, options_.max_redirects);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -433,6 +460,10 @@ void CurlTransport::DropTransfer(TransportRequestId id) {
     transfers_.erase(it);  // closes the file: what arrived so far stays in it
   } else {
     held_.erase(id);
+  }
+  {
+    std::lock_guard gate(write_gate_);
+    cancelled_.erase(id);  // no callback of it can run any more
   }
   // With no summary left, whatever was chained after it ends without starting.
   ReleaseChained(id);

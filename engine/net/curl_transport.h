@@ -8,13 +8,15 @@
 // sessions) are reused between requests and many requests run at once. Response bodies bound
 // for a file are written on the network thread as they arrive: a large download runs at the
 // speed of the link, not of the frame loop, and never sits in memory. TLS peers and host
-// names are always verified; only http and https are spoken, redirects included. A request
+// names are always verified; only http and https are spoken, redirects included, and a redirect
+// from https goes to https only. A body streamed to a file is bounded (StreamedBodyLimit). A request
 // chained after another (TransportRequest::start_after) waits on the network thread and is
 // added to the multi handle in the same turn that its predecessor ends, on the connection that
 // one leaves behind.
 //
 // Lifetime and threading: Send / Cancel come from the main thread and wake the network thread
-// with curl_multi_wakeup; completions go back through the bound poster. The destructor aborts
+// with curl_multi_wakeup; completions go back through the bound poster. Once Cancel has
+// returned, no further byte of that transfer lands in its file. The destructor aborts
 // every transfer (their callbacks are dropped) and joins the network thread.
 #pragma once
 
@@ -25,7 +27,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/net/transport.h"
@@ -49,6 +53,8 @@ class CurlTransport : public Transport {
 
   // Transfers the network thread is running (for tests and diagnostics).
   size_t ActiveTransfers() const;
+  // The protocols a redirect may go to from `url`: none but https from https.
+  static const char* RedirectProtocolsFor(std::string_view url);
 
  protected:
   void Start(TransportRequestId id, TransportRequest request) override;
@@ -88,6 +94,9 @@ class CurlTransport : public Transport {
   std::vector<Command> commands_;
   bool stop_ = false;
   std::atomic<size_t> active_{0};
+  // Held around every file write and by Abort: a cancelled transfer writes nothing more.
+  std::mutex write_gate_;
+  std::unordered_set<TransportRequestId> cancelled_;
 
   // Network thread only.
   std::unordered_map<TransportRequestId, std::unique_ptr<Transfer>> transfers_;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,6 +96,29 @@ class CurlTransportTest : public ::testing::Test {
                                          if (streamed_ > (64u << 20)) {
                                            sink.done();  // the client never went away
                                          }
+                                         return true;
+                                       });
+    });
+    // Ignores any range asked for: 200 and a body without end.
+    server_.Get("/endless", [this](const httplib::Request& req, httplib::Response& res) {
+      const_cast<httplib::Request&>(req).ranges.clear();  // or the server would answer 206
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [this](size_t, httplib::DataSink& sink) {
+                                         const std::string block(64 * 1024, 'e');
+                                         if (!sink.write(block.data(), block.size())) return false;
+                                         streamed_ += block.size();
+                                         return streamed_ < (256u << 20);
+                                       });
+    });
+    // Answers any range with 206 and a body longer than the range asked for.
+    server_.Get("/overlong", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 206;
+      res.set_header("Content-Range", "bytes 0-99/1000");
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [](size_t, httplib::DataSink& sink) {
+                                         const std::string block(1000, 'o');
+                                         sink.write(block.data(), block.size());
+                                         sink.done();
                                          return true;
                                        });
     });
@@ -363,6 +387,51 @@ TEST_F(CurlTransportTest, DestroyingARequestMidTransferAbortsIt) {
   const auto size_after_abort = std::filesystem::file_size(path);
   engine().RunFrames(10);
   EXPECT_EQ(std::filesystem::file_size(path), size_after_abort);
+}
+
+// A Range request answered with 200 and an endless body stops at the caller's bound; a 206
+// that runs past the range asked for stops at the range.
+TEST_F(CurlTransportTest, StreamedBodiesAreBoundedByWhatTheCallerExpects) {
+  const std::filesystem::path path = test_engine_->DataFolder() / "bounded.bin";
+  WebRequest endless = WebRequest::Get(Url("/endless"));
+  endless.SetRequestHeader("Range", "bytes=0-65535");
+  endless.SetDownloadFile(path, /*append=*/true);
+  endless.SetMaxFileBytes(1 << 20);
+  ASSERT_TRUE(Finish(endless));
+  EXPECT_EQ(endless.result(), Result::kDataProcessingError);
+  EXPECT_EQ(endless.responseCode(), 200);
+  EXPECT_LE(std::filesystem::file_size(path), 1u << 20);
+
+  WebRequest overlong = WebRequest::Get(Url("/overlong"));
+  overlong.SetRequestHeader("Range", "bytes=0-99");
+  overlong.SetDownloadFile(path, /*append=*/false);
+  ASSERT_TRUE(Finish(overlong));
+  EXPECT_EQ(overlong.result(), Result::kDataProcessingError);
+  EXPECT_LE(std::filesystem::file_size(path), 100u);
+}
+
+TEST(CurlRedirects, NeverLeaveHttps) {
+  EXPECT_STREQ(CurlTransport::RedirectProtocolsFor("https://media.example/a.mp4"), "https");
+  EXPECT_STREQ(CurlTransport::RedirectProtocolsFor("HTTPS://media.example/a.mp4"), "https");
+  EXPECT_STREQ(CurlTransport::RedirectProtocolsFor("http://media.example/a.mp4"), "http,https");
+}
+
+// Once the request is cancelled, not one more byte lands in its file.
+TEST_F(CurlTransportTest, NoWriteLandsAfterCancel) {
+  const std::filesystem::path path = test_engine_->DataFolder() / "cancelled.bin";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::optional<WebRequest> request = WebRequest::Get(Url("/stream"));
+    request->SetDownloadFile(path, /*append=*/false);
+    request->Send();
+    const size_t start = streamed_;
+    ASSERT_TRUE(RunUntil([&] { return streamed_ > start + (1u << 20); }));
+    request.reset();  // cancels
+    const auto size_at_cancel = std::filesystem::file_size(path);
+    std::this_thread::sleep_for(50ms);
+    engine().RunFrames(3);
+    EXPECT_EQ(std::filesystem::file_size(path), size_at_cancel);
+  }
 }
 
 TEST_F(CurlTransportTest, EngineShutdownAbortsTransfersInFlight) {

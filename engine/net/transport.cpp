@@ -74,6 +74,48 @@ bool ReplacesFile(const TransportRequest& request, int status_code) {
 }
 
 namespace {
+// A whole decimal number of at most 18 digits (no sign, no spaces); -1 otherwise.
+int64_t ReadCount(std::string_view text) {
+  if (text.empty() || text.size() > 18) return -1;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Length of a "bytes=A-B" range; -1 for anything else (open ranges, several ranges).
+int64_t RangeLength(std::string_view text) {
+  constexpr std::string_view kPrefix = "bytes=";
+  if (!text.starts_with(kPrefix)) return -1;
+  text.remove_prefix(kPrefix.size());
+  const size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return -1;
+  const int64_t first = ReadCount(text.substr(0, dash));
+  const int64_t last = ReadCount(text.substr(dash + 1));
+  if (first < 0 || last < first) return -1;
+  return last - first + 1;
+}
+}  // namespace
+
+int64_t StreamedBodyLimit(const TransportRequest& request, int status_code,
+                          const HttpHeaders& response_headers) {
+  int64_t limit = request.max_file_bytes >= 0 ? request.max_file_bytes : kDefaultMaxFileBytes;
+  if (const std::string* length = response_headers.Find("Content-Length")) {
+    const int64_t announced = ReadCount(*length);
+    if (announced >= 0) limit = std::min(limit, announced);
+  }
+  if (status_code == 206) {
+    if (const std::string* range = request.headers.Find("Range")) {
+      const int64_t asked = RangeLength(*range);
+      if (asked >= 0) limit = std::min(limit, asked);
+    }
+  }
+  return limit;
+}
+
+namespace {
 // First byte of a "bytes FIRST-LAST/SIZE" Content-Range; -1 when it does not read so.
 int64_t ContentRangeFirstByte(std::string_view text) {
   constexpr std::string_view kPrefix = "bytes ";

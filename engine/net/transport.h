@@ -71,8 +71,10 @@ class HttpHeaders {
 };
 
 // A body kept in memory beyond this is refused (a hostile or broken server cannot fill the
-// memory); bodies streamed to a file are bounded by the request's max_file_bytes.
+// memory).
 inline constexpr size_t kDefaultMaxBodyBytes = size_t{64} << 20;
+// A body streamed to a file beyond this is refused, unless the request names its own bound.
+inline constexpr int64_t kDefaultMaxFileBytes = int64_t{4} << 30;
 // A transfer that moves no byte for this long is given up even without a total time limit, so
 // a server that accepts and then goes silent cannot hold a request for ever.
 inline constexpr int64_t kDefaultStallTimeoutMs = 60000;
@@ -116,9 +118,10 @@ struct TransportRequest {
   // appending would put the resource after the bytes already there.
   bool append_to_file = false;
   size_t max_body_bytes = kDefaultMaxBodyBytes;
-  // Most bytes one response may write to download_file; past it the transfer ends kDataError
-  // (what was written stays). -1: no limit.
-  int64_t max_file_bytes = -1;
+  // Bound of a body streamed to the download file (see StreamedBodyLimit): the caller sets the
+  // whole resource's length when it knows it. A body that runs past the bound ends kDataError;
+  // what arrived before stays in the file.
+  int64_t max_file_bytes = kDefaultMaxFileBytes;
   // When set, the request waits for this earlier one (see "Chains" above); an id that is not in
   // flight when this request is sent (delivered, cancelled, never sent) makes it end kAborted.
   std::optional<TransportRequestId> start_after;
@@ -155,6 +158,11 @@ struct TransportResponse {
 // Rules both transports apply to a download file, given the status code of the response.
 bool StreamsToFile(const TransportRequest& request, int status_code);
 bool ReplacesFile(const TransportRequest& request, int status_code);
+// How many body bytes may go to the file: the request's max_file_bytes, no more than the length
+// the response announces ("Content-Length"), and for a 206 answer to a "Range: bytes=A-B"
+// request no more than that range.
+int64_t StreamedBodyLimit(const TransportRequest& request, int status_code,
+                          const HttpHeaders& response_headers);
 
 class Transport {
  public:

@@ -68,7 +68,7 @@ void WebRequest::SetUseCache(bool use_cache) { state_->request.use_cache = use_c
 
 void WebRequest::SetMaxBodyBytes(size_t bytes) { state_->request.max_body_bytes = bytes; }
 
-void WebRequest::SetMaxDownloadBytes(int64_t bytes) { state_->request.max_file_bytes = bytes; }
+void WebRequest::SetMaxFileBytes(int64_t bytes) { state_->request.max_file_bytes = bytes; }
 
 void WebRequest::Send() {
   State& state = *state_;

@@ -92,8 +92,8 @@ class WebRequest {
   void SetDownloadFile(std::filesystem::path path, bool append);
   void SetUseCache(bool use_cache);
   void SetMaxBodyBytes(size_t bytes);
-  // Most bytes the response may write to the download file; more ends it as a data error.
-  void SetMaxDownloadBytes(int64_t bytes);
+  // Bound of a body streamed to the download file (TransportRequest::max_file_bytes).
+  void SetMaxFileBytes(int64_t bytes);
 
   // Starts the transfer (once; later calls do nothing). Returns at once.
   void Send();

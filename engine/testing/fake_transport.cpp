@@ -117,23 +117,25 @@ TransportResponse FakeTransport::Finish(const TransportRequest& request, FakeRes
   if (StreamsToFile(request, answer.status_code)) {
     const bool replace = ReplacesFile(request, answer.status_code);
     if (answer.body.empty() && !replace) return response;
-    if (request.max_file_bytes >= 0 && static_cast<int64_t>(answer.body.size()) > request.max_file_bytes) {
-      // The real transport stops at the limit: what came before it stays in the file.
-      answer.body.resize(static_cast<size_t>(request.max_file_bytes));
-      response.outcome = TransportOutcome::kDataError;
-      response.error = "response body exceeds " + std::to_string(request.max_file_bytes) + " bytes";
-    }
+    // As on the wire: the bytes within the bound land, the rest is refused.
+    const int64_t limit = StreamedBodyLimit(request, answer.status_code, response.headers);
+    const bool over = static_cast<int64_t>(answer.body.size()) > limit;
+    const size_t kept = over ? static_cast<size_t>(limit) : answer.body.size();
     std::ofstream out(request.download_file,
                       std::ios::binary | (replace ? std::ios::trunc : std::ios::app));
-    out.write(answer.body.data(), static_cast<std::streamsize>(answer.body.size()));
+    out.write(answer.body.data(), static_cast<std::streamsize>(kept));
     out.close();
     if (!out) {
       response.outcome = TransportOutcome::kDataError;
       response.error = "cannot write " + request.download_file.string();
       return response;
     }
-    response.bytes_written_to_file = static_cast<int64_t>(answer.body.size());
+    response.bytes_written_to_file = static_cast<int64_t>(kept);
     response.truncated_file = replace && request.append_to_file;
+    if (over) {
+      response.outcome = TransportOutcome::kDataError;
+      response.error = "response body exceeds " + std::to_string(limit) + " bytes";
+    }
     return response;
   }
   if (answer.body.size() > request.max_body_bytes) {

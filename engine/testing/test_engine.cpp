@@ -15,16 +15,17 @@ EngineOptions TestEngine::Prepare(EngineOptions options) const {
   options.virtual_time = true;
   if (options.data_folder.empty()) options.data_folder = dir_.Path();
   if (!options.system_info) {
-    SystemInfoValues values;
-    values.graphics_device_id = 4660;
-    values.graphics_vendor_id = 4318;
-    values.device_unique_id = "0123456789abcdef0123456789abcdef";
-    values.system_memory_mb = 2048;
-    options.system_info = values;
+    auto values = std::make_shared<SystemInfoValues>();
+    values->graphics_device_id = 4660;
+    values->graphics_vendor_id = 4318;
+    values->device_unique_id = "0123456789abcdef0123456789abcdef";
+    values->system_memory_mb = 2048;
+    options.system_info = std::move(values);
   }
   if (!options.random_seed) options.random_seed = 12345u;
   if (!options.run_worker_jobs_inline) options.run_worker_jobs_inline = true;
   if (options.transport == nullptr) options.transport = fake_;
+  if (!options.services) options.services = MakePlatformServices;
   return options;
 }
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/temp_dir.h"
 

@@ -29,6 +29,10 @@ bool Button::Click() {
   return true;
 }
 
+void Button::OnPointerClick(const PointerEventData& data) {
+  if (data.button == PointerButton::kLeft) Click();
+}
+
 Color Button::CurrentColor() const {
   const bool usable = interactable && CanvasGroup::AllowsInteraction(*GetGameObject());
   return usable ? colors.normal : colors.disabled;

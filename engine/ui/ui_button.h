@@ -5,6 +5,7 @@
 //   pay->interactable = false;           // a tile locked for a while
 //   pay->Click();                        // what a pointer click does: false, nothing called
 //   pay->onClick.Invoke();               // calls the listeners whatever the state (scripts)
+//   engine::ui::SendPointerClick(*object, left_click);   // the screen front end: Click()
 //
 // Click() is the player's click: it reaches the listeners only while the button is clickable
 // (active and enabled, interactable, and no canvas group above blocks interaction or lets
@@ -21,6 +22,7 @@
 
 #include "engine/ui/color.h"
 #include "engine/core/component.h"
+#include "engine/ui/ui_pointer.h"
 
 namespace engine::ui {
 
@@ -33,7 +35,7 @@ struct ColorBlock {
   friend bool operator==(const ColorBlock&, const ColorBlock&) = default;
 };
 
-class Button : public Component {
+class Button : public Component, public IPointerClickHandler {
  public:
   class ClickEvent {
    public:
@@ -54,6 +56,8 @@ class Button : public Component {
   // Returns whether the listeners were called.
   bool Click();
   bool IsClickable() const;
+  // A pointer click: the primary button clicks; the others are left to other handlers.
+  void OnPointerClick(const PointerEventData& data) override;
   // The disabled tint while not interactable (also through a canvas group), else the normal one.
   Color CurrentColor() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
 #include <limits>
 #include <vector>
@@ -138,6 +139,37 @@ void ScrollRect::SetNormalizedPosition(const glm::vec2& position) {
   if (hidden.y > 0) shift.y = (v.y - position.y * hidden.y) - c.y;
   const glm::vec3 pivot_in_view = view->InverseTransformPoint(content->Position());
   content->SetPosition(view->TransformPoint(pivot_in_view + glm::vec3(shift, 0.0f)));
+}
+
+void ScrollRect::MoveContent(glm::vec2 delta) {
+  if (content == nullptr) return;
+  if (horizontal) content->anchoredPosition.x += delta.x;
+  if (vertical) content->anchoredPosition.y += delta.y;
+}
+
+void ScrollRect::OnBeginDrag(const PointerEventData& data) {
+  dragging_ = true;
+  onBeginDrag.Invoke(data);
+}
+
+void ScrollRect::OnDrag(const PointerEventData& data) {
+  if (!dragging_) return;
+  MoveContent(data.delta);
+  onDrag.Invoke(data);
+}
+
+void ScrollRect::OnEndDrag(const PointerEventData& data) {
+  if (!dragging_) return;
+  dragging_ = false;
+  onEndDrag.Invoke(data);
+}
+
+void ScrollRect::OnScroll(const PointerEventData& data) {
+  glm::vec2 delta = data.scrollDelta;
+  // A wheel on a strip that only scrolls sideways moves it sideways.
+  if (horizontal && !vertical && std::abs(delta.x) < std::abs(delta.y)) delta.x = delta.y;
+  MoveContent(delta * scrollSensitivity);
+  onScroll.Invoke(data);
 }
 
 std::string ScrollRect::DescribeFields() const {

@@ -24,6 +24,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
+#include "engine/ui/ui_event.h"
+#include "engine/ui/ui_pointer.h"
 
 namespace engine {
 class RectTransform;
@@ -98,12 +100,29 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 //   scroll->content = strip_rect;
 //   scroll->viewport = viewport_rect;           // null: the scroll view's own rectangle
 //   scroll->SetNormalizedPosition({0.5f, 0});
-class ScrollRect : public Component {
+//   scroll->onEndDrag.AddListener([this](const engine::ui::PointerEventData&) { Snap(); });
+//
+// Pointer events: a drag moves the content's anchored position by the pointer's movement
+// along the axes that may scroll (`horizontal`, `vertical`), a wheel step by
+// `scrollSensitivity` units; the begin-drag, drag, end-drag and scroll events reach their
+// listeners whatever the axes allow, so a carousel can take over from there.
+class ScrollRect : public Component, public IDragHandler, public IScrollHandler {
  public:
   RectTransform* content = nullptr;
   RectTransform* viewport = nullptr;
   bool horizontal = true;
   bool vertical = true;
+  float scrollSensitivity = 1.0f;
+  Event<const PointerEventData&> onBeginDrag;
+  Event<const PointerEventData&> onDrag;
+  Event<const PointerEventData&> onEndDrag;
+  Event<const PointerEventData&> onScroll;
+
+  void OnBeginDrag(const PointerEventData& data) override;
+  void OnDrag(const PointerEventData& data) override;
+  void OnEndDrag(const PointerEventData& data) override;
+  void OnScroll(const PointerEventData& data) override;
+  bool dragging() const { return dragging_; }
 
   glm::vec2 NormalizedPosition() const;
   // Moves the content; axes that cannot scroll stay where they are.
@@ -115,6 +134,10 @@ class ScrollRect : public Component {
 
  private:
   RectTransform* ViewRect() const;
+  // Moves the content by `delta`, keeping the axes that may not scroll.
+  void MoveContent(glm::vec2 delta);
+
+  bool dragging_ = false;
 };
 
 }  // namespace engine::ui

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/media/audio.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/platform/host_activity.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/recording_host.h"

@@ -1,0 +1,491 @@
+// The carousel on the scene the kiosk builds ("browse"): strip, centring, moves, drag and snap,
+// selection visuals, preview timing, grouping, search and ordering, on virtual time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "carousel/MyCustomData.h"
+#include "carousel/MyCustomElementUI.h"
+#include "carousel/Vantrelle_Group.h"
+#include "carousel/Vantrelle_Scroll.h"
+#include "engine/engine.h"
+#include "engine/media/animation.h"
+#include "engine/media/audio.h"
+#include "engine/platform/host_activity.h"
+#include "engine/testing/log_capture.h"
+#include "engine/testing/test_engine.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_dropdown.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input_field.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_pointer.h"
+#include "engine/ui/ui_text.h"
+#include "kiosk/GameNetwork.h"
+#include "kiosk/GameTypeList.h"
+#include "kiosk/GetMD5.h"
+#include "relays/JoystickInput.h"
+#include "scenes/KioskScenes.h"
+
+namespace kiosk {
+namespace {
+
+using engine::LogType;
+
+constexpr engine::Color kGrey{0.5f, 0.5f, 0.5f, 1};
+constexpr engine::Color kWhite{1, 1, 1, 1};
+
+GameTypeList Game(int i, std::string name = {}) {
+  GameTypeList g;
+  g.index = std::to_string(1000 + i);
+  g.name = name.empty() ? "Game " + std::to_string(i) : name;
+  g.path = "com.example.game" + std::to_string(i);
+  g.bigpic = "Title " + std::to_string(i);
+  g.doubles = i % 2 == 0 ? "0:1:5" : "0:5";
+  g.smallpic = "pic" + std::to_string(i) + ".png";
+  g.gamevideo = "https://media.test/v/full" + std::to_string(i) + ".mp4";
+  g.smallgamevideo = "https://media.test/v/short" + std::to_string(i) + ".mp4";
+  return g;
+}
+
+class CarouselSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameNetwork::ResetSharedStateForTesting();
+    scenes::RegisterKioskScenes(engine(), "kiosk");
+  }
+  void TearDown() override { GameNetwork::ResetSharedStateForTesting(); }
+
+  engine::Engine& engine() { return *test_engine_; }
+
+  // Publishes `games` as category 0 (with icons unless told otherwise), loads "browse" and
+  // lets the build and the first centring finish.
+  void Build(std::vector<GameTypeList> games, bool icons = true) {
+    if (icons) {
+      for (const GameTypeList& g : games) {
+        GameNetwork::myICON[g.smallpic] = std::make_shared<engine::Sprite>(
+            std::make_shared<engine::Texture>(4, 4, g.smallpic));
+      }
+    }
+    GameNetwork::myCustomGameTypeList[0] = std::make_shared<GameList>(std::move(games));
+    engine().LoadScene("browse");
+    engine().Step();
+    carousel_ = Vantrelle_Scroll::instance.Get();
+    ASSERT_NE(carousel_, nullptr);
+    engine().Advance(1.0);
+  }
+  void BuildGames(int count) {
+    std::vector<GameTypeList> games;
+    for (int i = 0; i < count; ++i) games.push_back(Game(i));
+    Build(std::move(games));
+  }
+
+  MyCustomElementUI* Tile(int id) { return carousel_->elements[static_cast<size_t>(id)]; }
+  float StripX() { return carousel_->parentImagesList->anchoredPosition.x; }
+  engine::GameObject* ScrollView() { return carousel_->scrollRect->GetGameObject(); }
+  void ExpectSelectedLook(int id, bool selected) {
+    SCOPED_TRACE("tile " + std::to_string(id));
+    MyCustomElementUI* tile = Tile(id);
+    const engine::Color want = selected ? kWhite : kGrey;
+    EXPECT_EQ(tile->image->color, want);
+    EXPECT_EQ(tile->title->color, want);
+    EXPECT_EQ(engine::GetTransform(*tile->GetGameObject()).localScale,
+              selected ? carousel_->selectedScale : carousel_->normalScale);
+  }
+
+  engine::testing::TestEngine test_engine_;
+  Vantrelle_Scroll* carousel_ = nullptr;
+};
+
+TEST_F(CarouselSceneTest, BuildMakesOneTilePerGameAndSelectsTheFirst) {
+  engine::testing::LogCapture log;
+  std::vector<GameTypeList> games{Game(0), Game(1), Game(2)};
+  games[1].smallpic = "missing.png";
+  GameNetwork::myICON.clear();
+  Build(games, /*icons=*/false);
+  ASSERT_EQ(carousel_->buttons.size(), 3u);
+  EXPECT_EQ(carousel_->selectedElementID, 0);
+  EXPECT_EQ(Tile(0)->showText, "双人-Title 0");
+  EXPECT_EQ(Tile(1)->showText, "单人-Title 1");
+  EXPECT_EQ(Tile(1)->title->text, "单人-Title 1");
+  EXPECT_EQ(Tile(1)->version->text, "Game 1");
+  EXPECT_EQ(Tile(2)->path, "com.example.game2");
+  EXPECT_EQ(Tile(2)->index, "1002");
+  EXPECT_EQ(Tile(0)->image->sprite, nullptr);  // no picture yet: requested, not waited for
+  // Tile 0 had two fade-ins and a fade-out of itself: it still ends selected.
+  ExpectSelectedLook(0, true);
+  ExpectSelectedLook(1, false);
+  EXPECT_EQ(carousel_->elementTitle->text, "");
+  EXPECT_EQ(carousel_->elementVersion->text, "Game 0");
+  EXPECT_EQ(log.Count(LogType::kInfo, "Showing element data"), 2u);
+}
+
+TEST_F(CarouselSceneTest, CentringTargetsAndClampForFiveAndFourTiles) {
+  struct Case {
+    int tiles;
+    int center;
+    float first_x;
+    float limit;
+  };
+  for (const Case& c : {Case{5, 2, 680, 680}, Case{4, 1, 510, 680}, Case{1, 0, 0, 0}}) {
+    SCOPED_TRACE(c.tiles);
+    BuildGames(c.tiles);
+    EXPECT_EQ(carousel_->CenterButton(), c.center);
+    EXPECT_FLOAT_EQ(StripX(), c.first_x);  // tile 0 centred
+    EXPECT_TRUE(carousel_->scrollRect->horizontal);
+    carousel_->parentImagesList->anchoredPosition.x = 5000;
+    engine().Step();
+    EXPECT_FLOAT_EQ(StripX(), c.limit);
+    carousel_->parentImagesList->anchoredPosition.x = -5000;
+    engine().Step();
+    EXPECT_FLOAT_EQ(StripX(), -c.limit);
+  }
+}
+
+TEST_F(CarouselSceneTest, CentredTileStandsOnTheCentreMarker) {
+  BuildGames(6);
+  carousel_->SelectButtonByID_Click(4);
+  engine().Advance(1.0);
+  engine().Step();
+  const glm::vec3 tile = engine::GetTransform(*Tile(4)->GetGameObject()).Position();
+  EXPECT_NEAR(tile.x, carousel_->center->Position().x, 1e-3);
+}
+
+TEST_F(CarouselSceneTest, MovesWrapAroundAndStartFromTheEndsWithoutSelection) {
+  BuildGames(4);
+  carousel_->SelectDownOrLeftButton_Click();
+  EXPECT_EQ(carousel_->selectedElementID, 3);  // left from the first: the last
+  carousel_->SelectUpOrRightButton_Click();
+  EXPECT_EQ(carousel_->selectedElementID, 0);  // right from the last: the first
+  carousel_->SelectUpOrRightButton_Click();
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+
+  carousel_->selectedElementID = -1;
+  carousel_->selectedElementPos = -1;
+  carousel_->SelectUpOrRightButton_Click();
+  EXPECT_EQ(carousel_->selectedElementID, 0);
+  carousel_->selectedElementID = -1;
+  carousel_->selectedElementPos = -1;
+  carousel_->SelectDownOrLeftButton_Click();
+  EXPECT_EQ(carousel_->selectedElementID, 3);
+}
+
+TEST_F(CarouselSceneTest, OneVisibleTileStaysSelectedButSoundsAndAnimates) {
+  BuildGames(1);
+  engine::testing::LogCapture log;
+  const int plays = carousel_->animButton->PlayCount();
+  const size_t sounds = engine::AudioJournal::Entries().size();
+  carousel_->SelectUpOrRightButton_Click();
+  carousel_->animButton->Stop();
+  carousel_->SelectDownOrLeftButton_Click();
+  EXPECT_EQ(carousel_->selectedElementID, 0);
+  EXPECT_EQ(carousel_->animButton->PlayCount(), plays + 2);
+  EXPECT_EQ(engine::AudioJournal::Entries().size(), sounds + 2);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "Showing element data"));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "selectedElementPos =0"));
+}
+
+TEST_F(CarouselSceneTest, DragReleasedBetweenTwoTilesSnapsToTheLaterOne) {
+  BuildGames(5);
+  engine::ui::PointerEventData data;
+  engine::ui::SendBeginDrag(*ScrollView(), data);
+  EXPECT_TRUE(carousel_->center->GetComponent<engine::ui::Image>()->enabled());
+  // Tile k is centred at x = 340 * (2 - k): 170 is halfway between tiles 1 and 2.
+  data.delta = {170 - StripX(), 0};
+  engine::ui::SendDrag(*ScrollView(), data);
+  ASSERT_FLOAT_EQ(StripX(), 170);
+  engine::ui::SendEndDrag(*ScrollView(), data);
+  EXPECT_EQ(carousel_->selectedElementID, 2);
+  EXPECT_FALSE(carousel_->center->GetComponent<engine::ui::Image>()->enabled());
+  engine().Advance(1.0);
+  EXPECT_FLOAT_EQ(StripX(), 0);
+}
+
+TEST_F(CarouselSceneTest, EmptyCategoryAndClearedStripStayEmptyAndQuiet) {
+  GameNetwork::myCustomGameTypeList.clear();  // no list for the category yet
+  engine().LoadScene("browse");
+  engine().Advance(1.0);
+  carousel_ = Vantrelle_Scroll::instance.Get();
+  ASSERT_NE(carousel_, nullptr);
+  EXPECT_TRUE(carousel_->buttons.empty());
+  EXPECT_EQ(carousel_->selectedElementID, -1);
+
+  BuildGames(3);
+  engine::testing::LogCapture log;
+  carousel_->selectRandomAtStart = false;
+  carousel_->ClearButtons();
+  carousel_->LerpToNearestButton();
+  EXPECT_EQ(log.Entries().size(), 1u);  // "Buttons cleared" only
+  carousel_->StartRoutine(carousel_->Restart());
+  engine().Advance(1.0);
+  EXPECT_EQ(carousel_->buttons.size(), 3u);  // rebuilt, old tiles gone
+  EXPECT_EQ(carousel_->selectedElementID, -1);
+  carousel_->SelectUpOrRightButton_Click();  // the relay selects later
+  EXPECT_EQ(carousel_->selectedElementID, 0);
+}
+
+TEST_F(CarouselSceneTest, QuickMovesLeaveEveryPassedTileGreyAndTheLastWhite) {
+  BuildGames(6);
+  for (int i = 0; i < 4; ++i) {
+    carousel_->SelectUpOrRightButton_Click();
+    engine().RunFrames(2);
+  }
+  engine().Advance(1.0);
+  EXPECT_EQ(carousel_->selectedElementID, 4);
+  for (int id = 0; id < 6; ++id) ExpectSelectedLook(id, id == 4);
+}
+
+TEST_F(CarouselSceneTest, PreviewStartsAboutOnePointSevenSecondsAfterAChange) {
+  BuildGames(4);
+  ASSERT_NE(engine().FindObject("Background"), nullptr);
+  engine().Advance(2.0);
+  GameNetwork::videopath.clear();
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(1.6);
+  EXPECT_EQ(GameNetwork::videopath, "");
+  engine().Advance(0.2);
+  // No downloaded copy of the full preview: the small one plays.
+  EXPECT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+}
+
+TEST_F(CarouselSceneTest, PreviewBelongsToTheTileSelectedWhenItRuns) {
+  BuildGames(4);
+  engine().Advance(2.0);
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(1.2);  // background settled, preview pending
+  carousel_->SelectButtonByID_Click(3);
+  engine().Advance(0.6);  // the older call fires now
+  EXPECT_EQ(GameNetwork::videopath, Tile(3)->smallgamevideo);
+}
+
+TEST_F(CarouselSceneTest, ReturnFromAGameReplaysTheSelectedTilesPreview) {
+  BuildGames(4);
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(2.0);
+  ASSERT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+  // The launch takes the background away; the host's return message brings it back and
+  // replays the preview the carousel recorded: the selected tile's.
+  engine().Destroy(engine().FindObject("Background"));
+  engine().Step();
+  engine::testing::LogCapture log;
+  engine().FindObject(engine::HostBridge::kCallbackObjectName)->SendMessage("GetAndroidCallBack", "0");
+  EXPECT_NE(engine().FindObject("Background"), nullptr);
+  EXPECT_EQ(GameNetwork::videopath, Tile(1)->smallgamevideo);
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "gameVideo is null"));
+  // The next change cross-fades the new background and previews the new tile.
+  carousel_->SelectUpOrRightButton_Click();
+  engine().Advance(2.0);
+  EXPECT_EQ(GameNetwork::videopath, Tile(2)->smallgamevideo);
+}
+
+TEST_F(CarouselSceneTest, DownloadedFullPreviewPlaysOnlyWhenItsHeaderIsAVideo) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool full;
+  };
+  std::string mp4(32, '\0');
+  mp4.replace(4, 4, "ftyp");
+  const Case cases[] = {
+      {"valid header", mp4, true},
+      {"shorter than the header", mp4.substr(0, 10), false},
+      {"not a video", std::string(32, 'x'), false},
+  };
+  BuildGames(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = Tile(0)->gamevideo;
+    std::ofstream(test_engine_.DataFolder() / (GetMD5::RemoveSpecialCharacters(url) +
+                                               GameNetwork::GetFileExtension(url)),
+                  std::ios::binary)
+        << c.bytes;
+    carousel_->PlayMp4();
+    EXPECT_EQ(GameNetwork::videopath, c.full ? url : Tile(0)->smallgamevideo);
+  }
+}
+
+TEST_F(CarouselSceneTest, SecondClickLaunchesOnceAndLocksForTenSeconds) {
+  BuildGames(3);
+  engine::testing::LogCapture log;
+  engine::ui::PointerEventData left;
+  engine::ui::SendPointerClick(*Tile(1)->GetGameObject(), left);
+  EXPECT_EQ(carousel_->selectedElementID, 1);  // first click: only selection
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "id: "));
+  engine::ui::SendPointerClick(*Tile(1)->GetGameObject(), left);
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "Selected again, button deactivated"));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, "id: com.example.game1, name: 1001"));
+  EXPECT_FALSE(Tile(1)->button->interactable);
+  Tile(1)->SelectThis_Click();  // the gamepad's confirm, past the locked button
+  EXPECT_EQ(log.Count(LogType::kInfo, "id: com.example.game1"), 1u);
+  engine().Advance(10.5);
+  EXPECT_TRUE(Tile(1)->button->interactable);
+
+  // The keys now hold the launch data; a right click selects without launching.
+  engine::ui::PointerEventData right;
+  right.button = engine::ui::PointerButton::kRight;
+  carousel_->SelectButtonByID_Click(0);
+  engine::ui::SendPointerClick(*Tile(1)->GetGameObject(), right);
+  engine::ui::SendPointerClick(*Tile(1)->GetGameObject(), right);
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+  EXPECT_EQ(carousel_->elementTitle->text, "com.example.game1");
+  EXPECT_EQ(carousel_->elementVersion->text, "1001");
+  EXPECT_EQ(log.Count(LogType::kInfo, "id: com.example.game1"), 1u);
+}
+
+TEST_F(CarouselSceneTest, GroupingByVersionMakesTwentyNineGroupsWithEnyeAndOthers) {
+  std::vector<GameTypeList> games{Game(0, "Zelda"), Game(1, "ñandu"), Game(2, "3D Tetris"),
+                                  Game(3, "Éclair"), Game(4, " ")};
+  games[4].name = "";
+  Build(games);
+  ASSERT_EQ(carousel_->groups.size(), 29u);
+  EXPECT_EQ(carousel_->groups[15]->GroupName(), "Ñ");
+  EXPECT_EQ(carousel_->groups[28]->GroupName(), "Others");
+  carousel_->GroupByDropDown->SetValue(2);
+  const char* expected[] = {"Z", "Ñ", "0-9", "Others", "Others"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Tile(i)->actualGroup->GroupName(), expected[i]) << i;
+  EXPECT_EQ(carousel_->groups[28]->groupElementsCount->text, "2 elements");
+  EXPECT_EQ(carousel_->groups[27]->groupElementsCount->text, "1 element");
+  EXPECT_EQ(carousel_->groups[1]->groupElementsCount->text, "0 elements");
+
+  carousel_->GroupByDropDown->SetValue(1);  // titles begin with 双人 / 单人
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Tile(i)->actualGroup->GroupName(), "Others");
+}
+
+TEST_F(CarouselSceneTest, OpeningAGroupPutsNeighbourOrReturnButtonsAtTheEnds) {
+  Build({Game(0, "Alpha"), Game(1, "Ceres"), Game(2, "Zelda"), Game(3, "Éclair")});
+  carousel_->GroupByDropDown->SetValue(2);
+  engine().Advance(0.5);
+  auto group = [&](const std::string& name) {
+    for (Vantrelle_Group* g : carousel_->groups) {
+      if (g->GroupName() == name) return g;
+    }
+    return static_cast<Vantrelle_Group*>(nullptr);
+  };
+  struct Case {
+    const char* open;
+    const char* left;   // "Return" for a return button
+    const char* right;
+    int visible;
+  };
+  const Case cases[] = {{"A", "Return", "C", 1}, {"Z", "C", "Return", 1}, {"Others", "Z", "Return", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    group(c.open)->OpenGroup_Click();
+    engine().Step();
+    ASSERT_NE(carousel_->LeftEndButton(), nullptr);
+    ASSERT_NE(carousel_->RightEndButton(), nullptr);
+    EXPECT_EQ(carousel_->LeftEndButton()->GetComponent<Vantrelle_Group>()->GroupName(), c.left);
+    EXPECT_EQ(carousel_->RightEndButton()->GetComponent<Vantrelle_Group>()->GroupName(), c.right);
+    EXPECT_EQ(carousel_->activeButtons.size(), static_cast<size_t>(c.visible));
+    const auto& strip = carousel_->parentImagesList->GetGameObject()->children();
+    EXPECT_EQ(strip.front().get(), carousel_->LeftEndButton());
+  }
+  // The return button leads back to the group list.
+  carousel_->RightEndButton()->GetComponent<Vantrelle_Group>()->OpenGroup_Click();
+  engine().Advance(0.5);
+  EXPECT_FALSE(carousel_->panelImages->GetGameObject()->active_self());
+  EXPECT_TRUE(carousel_->panelGroups->GetGameObject()->active_self());
+}
+
+TEST_F(CarouselSceneTest, SearchIgnoresCaseAndSurvivesBadPatterns) {
+  Build({Game(0, "Super Mario"), Game(1, "Zelda"), Game(2, std::string(40, 'a') + "b")});
+  struct Case {
+    const char* text;
+    const char* results;
+    size_t visible;
+  };
+  const Case cases[] = {
+      {"MARIO", "1 result", 1},
+      {"(", "No results", 0},                     // not a valid expression
+      {"[z-a]", "No results", 0},
+      {"^(a+)+$", "No results", 0},               // catastrophic for a backtracking matcher
+      {"(a|aa)*c", "No results", 0},
+      {"a{2000}", "No results", 0},               // over RE2's repeat bound: invalid
+      {"e", "2 results", 2},
+      {"", "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    carousel_->searchInputField->SetText(c.text);
+    EXPECT_EQ(carousel_->searchNumResults->text, c.results);
+    EXPECT_EQ(carousel_->activeButtons.size(), c.visible);
+  }
+  // The same text again does not restart the centring.
+  carousel_->searchInputField->SetText("zelda");
+  carousel_->SelectButtonByID_Click(1);
+  engine().Advance(1.0);
+  carousel_->parentImagesList->anchoredPosition.x = 0;  // within the clamp for one tile
+  carousel_->SearchElements_Click();
+  engine().Advance(1.0);
+  EXPECT_FLOAT_EQ(StripX(), 0);
+}
+
+TEST_F(CarouselSceneTest, OrderingIsStableAndKeepsIdsAndSelection) {
+  Build({Game(0, "b"), Game(1, "a"), Game(2, "b"), Game(3, "a")});
+  carousel_->SelectButtonByID_Click(2);
+  carousel_->OrderByDropDown->SetValue(1);  // by name, ties by the first key ("")
+  std::vector<int> order;
+  for (engine::GameObject* b : carousel_->activeButtons) {
+    order.push_back(b->GetComponent<MyCustomElementUI>()->elementID);
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 0, 2}));
+  EXPECT_EQ(carousel_->selectedElementID, 2);
+  EXPECT_EQ(carousel_->selectedElementPos, 3);
+  EXPECT_EQ(Tile(2)->elementID, 2);  // ids and `elements` unchanged
+
+  // Every first key is "": the stable order is the catalogue's again.
+  carousel_->OrderByDropDown->SetValue(0);
+  order.clear();
+  for (engine::GameObject* b : carousel_->activeButtons) {
+    order.push_back(b->GetComponent<MyCustomElementUI>()->elementID);
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(CarouselSceneTest, InitializeWithElementShowsTheVersionLabelAndClearingForgetsIt) {
+  BuildGames(3);
+  carousel_->selectedElementAtStart = Tile(1);
+  carousel_->StartRoutine(carousel_->IE_InitializeWithElement());
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+  EXPECT_EQ(carousel_->elementVersion->text, "Version: Game 1");
+  engine().Advance(1.0);
+  ExpectSelectedLook(1, true);
+  carousel_->ClearButtons();
+  EXPECT_EQ(carousel_->selectedElementAtStart, nullptr);
+}
+
+TEST_F(CarouselSceneTest, GamepadRelayDrivesThisScenesCarousel) {
+  BuildGames(3);
+  auto* relay = engine().FindComponent<JoystickInput>();
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(relay->vantrelle_Scroll, carousel_);
+  relay->OnClickRp();
+  EXPECT_EQ(carousel_->selectedElementID, 1);
+  relay->OnClickLp();
+  relay->OnClickLp();
+  EXPECT_EQ(carousel_->selectedElementID, 2);  // wrapped from the first to the last
+}
+
+TEST_F(CarouselSceneTest, VerticalStripTurnsEveryTileUpright) {
+  BuildGames(2);
+  carousel_->vertical = true;
+  carousel_->selectRandomAtStart = true;
+  carousel_->ClearButtons();
+  carousel_->StartRoutine(carousel_->Restart());
+  engine().Advance(0.5);
+  const glm::quat turned = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 0, 1));
+  for (engine::GameObject* b : carousel_->buttons) {
+    const glm::quat q = engine::GetTransform(*b).localRotation;
+    EXPECT_NEAR(glm::dot(q, turned), 1.0f, 1e-5);
+  }
+  EXPECT_NEAR(glm::dot(carousel_->viewport->localRotation,
+                       glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1))),
+              1.0f, 1e-5);
+}
+
+}  // namespace
+}  // namespace kiosk
