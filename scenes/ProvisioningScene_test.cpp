@@ -3,6 +3,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/testing/test_engine.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/LoadBusiness.h"
@@ -34,6 +36,36 @@ TEST(ProvisioningSceneTest, TheMessageStripIsNotTheDialog) {
     screen->ShowMsgexit();
     EXPECT_FALSE(strip->active_self());
     EXPECT_TRUE(screen->FlmDialog->active_self()) << "hiding the message leaves the dialog open";
+  }
+  kiosk::LocalWebServer::configuredPort = kiosk::LocalWebServer::kDefaultPort;
+  kiosk::GameNetwork::ResetSharedStateForTesting();
+}
+
+// A kiosk without a business id opens the dialog on the scene the kiosk builds: the code goes
+// into a focused input field, and Enter or the OK button looks it up.
+TEST(ProvisioningSceneTest, WithoutABusinessIdTheDialogOpensWithAFocusedInputField) {
+  kiosk::GameNetwork::ResetSharedStateForTesting();
+  kiosk::LocalWebServer::configuredPort = 0;
+  {
+    engine::testing::TestEngine test_engine;
+    engine::Engine& engine = *test_engine;
+    RegisterKioskScenes(engine, "kiosk");
+    engine.LoadSceneNow(kProvisioningScene);
+    engine.RunFrames(3);
+    EXPECT_EQ(engine.ActiveSceneName(), kProvisioningScene);
+    auto* screen = engine.FindComponent<kiosk::LoadBusiness>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->FlmDialog->active_self());
+    ASSERT_NE(screen->inputField, nullptr);
+    EXPECT_TRUE(screen->inputField->isFocused());
+    auto* ok = engine.FindObject("OK")->GetComponent<engine::ui::Button>();
+    ASSERT_NE(ok, nullptr);
+    ok->onClick.Invoke();  // nothing typed yet
+    EXPECT_EQ(screen->Msg->text, "请输入福利码！");
+    screen->inputField->AppendText("88");
+    screen->inputField->Submit();
+    engine.RunFrames(2);
+    EXPECT_FALSE(test_engine.fake_transport().RequestsTo(kiosk::GameNetwork::quorinServerUrl + "LoadBusiness_88.html").empty());
   }
   kiosk::LocalWebServer::configuredPort = kiosk::LocalWebServer::kDefaultPort;
   kiosk::GameNetwork::ResetSharedStateForTesting();
