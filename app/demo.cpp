@@ -335,6 +335,9 @@ int RunDemo(const DemoOptions& options) {
     engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
     // The player works the carousel with a gamepad; the agreement takes any key.
     engine.settings().SetString("Input", "Joystick");
+    // A provisioned kiosk: with no business id stored the first screen would wait for a code.
+    // -16 is the number the kiosk uses for a merchant without an id of its own.
+    if (!engine.settings().HasKey("businessid")) engine.settings().SetInt("businessid", -16);
     AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
     engine::screen::ScreenFrontEnd screen(engine, *screen_options);

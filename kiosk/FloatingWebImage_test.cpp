@@ -15,6 +15,7 @@
 #include "engine/media/image_codec.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/media/sprite.h"
+#include "engine/testing/picture_fixtures.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
@@ -38,12 +39,7 @@ using engine::testing::LogCapture;
 constexpr const char* kContent = "https://content.test/";
 constexpr const char* kAdvert = "http://content.test/ad/ad-16.jpg";
 
-std::string PngText() {
-  engine::Texture texture(4, 4);
-  texture.Fill(engine::Rgba8{255, 0, 0, 255});
-  const std::vector<uint8_t> png = engine::EncodePng(texture);
-  return std::string(png.begin(), png.end());
-}
+std::string PngText() { return engine::testing::SolidPngText(4, 4); }
 
 struct AdvertScene {
   RectTransform* canvas_rect = nullptr;

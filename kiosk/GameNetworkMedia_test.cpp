@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/media/image_codec.h"
+#include "engine/testing/picture_fixtures.h"
 #include "engine/testing/log_capture.h"
 #include "engine/media/texture.h"
 #include "kiosk/ImageDownloader.h"
@@ -20,11 +21,7 @@ using engine::testing::FakeResponse;
 
 constexpr const char* kContent = "https://content.test/";
 
-std::string PngBody() {
-  engine::Texture texture(2, 2, "pic");
-  const auto bytes = engine::EncodePng(texture);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string PngBody() { return engine::testing::SolidPngText(2, 2); }
 
 // Decoded size of PngBody's picture.
 size_t PngPixels() { return 2 * 2 * 4; }

@@ -11,6 +11,7 @@
 #include "kiosk/CrashLogHandler.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/testing/catalogue_fixture.h"
+#include "kiosk/testing/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {
@@ -20,25 +21,12 @@ using engine::testing::FakeTransport;
 using engine::testing::LogCapture;
 using engine::LogType;
 
-constexpr const char* kServer = "https://backend.test/";
+constexpr const char* kServer = testing::kTestServer;
 
-class GameNetworkTest : public ::testing::Test {
+class GameNetworkTest : public testing::KioskFixture {
  protected:
-  void SetUp() override {
-    GameNetwork::ResetSharedStateForTesting();
-    GameNetwork::serverUrl = kServer;
-    GameNetwork::quorinServerUrl = "https://content.test/";
-    engine::HostBridge::SetCurrentActivity(host);
-    engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
-  }
-  void TearDown() override {
-    engine::HostBridge::SetCurrentActivity(nullptr);
-    GameNetwork::ResetSharedStateForTesting();
-  }
   size_t Restarts() const { return host->CallsOf("restartApplication").size(); }
 
-  engine::Engine& engine() { return *test_engine_; }
-  FakeTransport& net() { return test_engine_.fake_transport(); }
   std::string CatalogueUrl() {
     return std::string(kServer) + "api-business/wx/gameinfo?device=" + GameNetwork::GetMacAddress();
   }
@@ -46,10 +34,6 @@ class GameNetworkTest : public ::testing::Test {
     return engine().CreateObject("GameNetwork")->AddComponent<GameNetwork>();
   }
   size_t CatalogueRequests() { return net().RequestsTo(std::string(kServer) + "api-business/wx/gameinfo").size(); }
-
-  engine::testing::TestEngine test_engine_;
-  std::shared_ptr<engine::testing::RecordingHost> host =
-      std::make_shared<engine::testing::RecordingHost>();
 };
 
 TEST_F(GameNetworkTest, SecondCopyRemovesItsObjectAndStillReleasesSharedState) {

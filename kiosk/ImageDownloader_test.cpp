@@ -42,11 +42,7 @@ class Holder : public engine::Component {};
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-Bytes SolidPng(int width, int height, Rgba8 colour) {
-  engine::Texture texture(width, height);
-  texture.Fill(colour);
-  return engine::EncodePng(texture);
-}
+using engine::testing::SolidPng;
 
 engine::Texture Noisy(int side) { return engine::testing::NoisyTexture(side, side, 7); }
 using engine::testing::PngClaiming;

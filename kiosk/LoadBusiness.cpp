@@ -9,6 +9,7 @@
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_text.h"
 #include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
@@ -35,11 +36,10 @@ void LoadBusiness::OnCreate() {
 }
 
 void LoadBusiness::OnFirstFrame() {
-  // The dialog is for a kiosk that has no business id at all. The getter reports a missing id
-  // as -16, so this path stays closed and provisioning goes straight on.
-  const int businessid = GameNetwork::GetBusinessid();
-  if (businessid == kNoBusinessid &&
-      GetEngine().settings().GetInt("businessid", kNoBusinessid) == kNoBusinessid) {
+  // The dialog is for a kiosk that has no business id stored. (The getter reports a missing
+  // id as -16, never as 999, so the setting itself is asked.)
+  (void)GameNetwork::GetBusinessid();
+  if (GetEngine().settings().GetInt("businessid", kNoBusinessid) == kNoBusinessid) {
     OpenDialog();
     return;
   }
@@ -53,6 +53,7 @@ std::string LoadBusiness::DescribeFields() const {
 void LoadBusiness::OpenDialog() {
   isShow = true;
   if (FlmDialog != nullptr) FlmDialog->SetActive(true);
+  if (inputField != nullptr) inputField->ActivateInputField();  // typing goes into the code
   StartRoutine(DownloadAndSetImage(imageUrl), "DownloadAndSetImage");
 }
 
@@ -67,7 +68,7 @@ engine::Routine LoadBusiness::DownloadAndSetImage(std::string url) {
 }
 
 void LoadBusiness::OnClickOK() {
-  const std::string code = engine::Trim(inputField != nullptr ? inputField->text : std::string());
+  const std::string code = engine::Trim(inputField != nullptr ? inputField->text() : std::string());
   if (code.empty()) {
     ShowMsg("请输入福利码！");
   } else {

@@ -2,13 +2,15 @@
 //
 //   // scene builder of the provisioning scene, inside a CreationBatch
 //   auto* screen = object->AddComponent<kiosk::LoadBusiness>();
-//   screen->inputField = code_text;    // the typed code
+//   screen->inputField = code_field;   // the engine input field the code is typed into
 //   screen->Msg = message_text;        // its parent is the message strip, hidden with it
 //   screen->targetImage = banner;      // the dialog's banner picture
 //   screen->FlmDialog = dialog;        // input, OK button and banner
 //   ok_button->onClick.AddListener([screen] { screen->OnClickOK(); });
+//   code_field->onSubmit.AddListener([screen](const std::string&) { screen->OnClickOK(); });
 //
-// The first frame goes on to "welcome". OK looks up "LoadBusiness_" + code + ".html" on the
+// The first frame goes on to "welcome" when a business id is stored (the setting
+// "businessid"); without one it opens the dialog, with the input field focused. OK looks up "LoadBusiness_" + code + ".html" on the
 // content host; a body holding a decimal integer becomes the business id (session object and
 // setting "businessid"), and "welcome" is loaded whether or not it parsed. An unknown code or
 // no connection shows a message for 3 s and leaves the operator on the dialog.
@@ -27,6 +29,7 @@ namespace engine {
 class GameObject;
 namespace ui {
 class Image;
+class InputField;
 class Text;
 }  // namespace ui
 }  // namespace engine
@@ -37,8 +40,7 @@ class LoadBusiness : public engine::Component {
  public:
   static constexpr double kMessageSeconds = 3.0;
 
-  // The engine has no input field widget yet: the typed code is this text widget's text.
-  engine::ui::Text* inputField = nullptr;
+  engine::ui::InputField* inputField = nullptr;
   engine::ui::Text* Msg = nullptr;
   engine::ui::Image* targetImage = nullptr;
   engine::GameObject* FlmDialog = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 
@@ -38,7 +39,7 @@ class LoadBusinessTest : public ::testing::Test {
     {
       engine::Engine::CreationBatch batch(engine());
       screen = object->AddComponent<LoadBusiness>();
-      screen->inputField = engine().CreateObject("InputField", object)->AddComponent<engine::ui::Text>();
+      screen->inputField = engine().CreateObject("InputField", object)->AddComponent<engine::ui::InputField>();
       engine::GameObject* strip = engine().CreateObject("MsgStrip", object);
       screen->Msg = engine().CreateObject("Msg", strip)->AddComponent<engine::ui::Text>();
       strip->SetActive(false);
@@ -46,14 +47,16 @@ class LoadBusinessTest : public ::testing::Test {
       screen->FlmDialog = engine().CreateObject("FlmDialog", object);
       screen->FlmDialog->SetActive(false);
     }
+    engine().RunFrames(1);  // no business id stored: the dialog opens and fetches its banner
     engine().RunFrames(1);
+    net().ClearLog();
     welcome_loads = 0;
   }
   void TearDown() override { GameNetwork::ResetSharedStateForTesting(); }
 
   void Type(const std::string& code, FakeResponse answer) {
     net().RespondPrefix(std::string(kContent) + "LoadBusiness_", std::move(answer));
-    screen->inputField->text = code;
+    screen->inputField->SetText(code);
     screen->OnClickOK();
     engine().RunFrames(2);
   }
@@ -74,6 +77,7 @@ class LoadBusinessTest : public ::testing::Test {
 TEST(LoadBusinessFirstFrameTest, GoesStraightOnToWelcomeWithTheBusinessIdRead) {
   GameNetwork::ResetSharedStateForTesting();
   engine::testing::TestEngine test_engine;
+  test_engine->settings().SetInt("businessid", 7);  // a provisioned kiosk
   test_engine->RegisterScene("provisioning", 0, [](engine::Engine& e) {
     e.CreateObject("LoadBusiness")->AddComponent<LoadBusiness>();
   });
@@ -84,6 +88,41 @@ TEST(LoadBusinessFirstFrameTest, GoesStraightOnToWelcomeWithTheBusinessIdRead) {
   EXPECT_EQ(test_engine->ActiveSceneName(), "welcome");
   EXPECT_TRUE(GameNetwork::isShowShop);  // the getter's effects on the shared flags
   EXPECT_TRUE(test_engine.fake_transport().requests().empty());  // no dialog, no banner
+  GameNetwork::ResetSharedStateForTesting();
+}
+
+// Without a stored business id the dialog opens, its input field focused; typing and Enter look
+// the code up as the OK button does.
+TEST(LoadBusinessFirstFrameTest, WithoutABusinessIdTheDialogOpensAndTakesTheTypedCode) {
+  GameNetwork::ResetSharedStateForTesting();
+  GameNetwork::quorinServerUrl = "https://content.test/";
+  engine::testing::TestEngine test_engine;
+  LoadBusiness* screen = nullptr;
+  engine::ui::InputField* field = nullptr;
+  test_engine->RegisterScene("provisioning", 0, [&](engine::Engine& e) {
+    engine::Engine::CreationBatch batch(e);
+    engine::GameObject* object = e.CreateObject("LoadBusiness");
+    screen = object->AddComponent<LoadBusiness>();
+    screen->FlmDialog = e.CreateObject("FlmDialog", object);
+    screen->FlmDialog->SetActive(false);
+    field = e.CreateObject("inputField", screen->FlmDialog)->AddComponent<engine::ui::InputField>();
+    field->onSubmit.AddListener([&screen](const std::string&) { screen->OnClickOK(); });
+    screen->inputField = field;
+  });
+  test_engine->RegisterScene("welcome", 1, [](engine::Engine&) {});
+  test_engine.fake_transport().RespondPrefix("https://content.test/LoadBusiness_", FakeResponse::Ok("57"));
+  test_engine->LoadSceneNow("provisioning");
+  test_engine->RunFrames(2);
+  EXPECT_EQ(test_engine->ActiveSceneName(), "provisioning");
+  EXPECT_TRUE(screen->IsDialogShown());
+  EXPECT_TRUE(screen->FlmDialog->active_self());
+  EXPECT_TRUE(field->isFocused());
+  field->AppendText(" 1234");
+  field->Submit();
+  test_engine->RunFrames(3);
+  EXPECT_EQ(test_engine->ActiveSceneName(), "welcome");
+  EXPECT_EQ(test_engine->settings().GetInt("businessid", 999), 57);
+  ASSERT_FALSE(test_engine.fake_transport().RequestsTo("https://content.test/LoadBusiness_1234.html").empty());
   GameNetwork::ResetSharedStateForTesting();
 }
 
@@ -175,9 +214,9 @@ TEST_F(LoadBusinessTest, EachMessageStaysThreeSecondsAfterTheLastOne) {
 TEST_F(LoadBusinessTest, EachPressStartsItsOwnLookup) {
   net().Respond(std::string(kContent) + "LoadBusiness_1.html", FakeResponse::Ok("11").After(2));
   net().Respond(std::string(kContent) + "LoadBusiness_2.html", FakeResponse::Ok("22").After(1));
-  screen->inputField->text = "1";
+  screen->inputField->SetText("1");
   screen->OnClickOK();
-  screen->inputField->text = "2";
+  screen->inputField->SetText("2");
   screen->OnClickOK();
   EXPECT_EQ(net().requests().size(), 2u);  // neither waits for nor cancels the other
   engine().Advance(1.5);
@@ -190,7 +229,7 @@ TEST_F(LoadBusinessTest, EachPressStartsItsOwnLookup) {
 
 TEST_F(LoadBusinessTest, ALookupEndsWithTheScreen) {
   net().RespondPrefix(std::string(kContent) + "LoadBusiness_", FakeResponse::Ok("57").After(1));
-  screen->inputField->text = "1234";
+  screen->inputField->SetText("1234");
   screen->OnClickOK();
   engine().Destroy(screen->GetGameObject());
   engine().Advance(2);

@@ -18,7 +18,6 @@
 #include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VersionCheck.h"
-#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 

@@ -18,6 +18,7 @@
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/testing/kiosk_fixture.h"
 
 namespace kiosk {
 namespace {
@@ -34,25 +35,21 @@ using engine::testing::FakeResponse;
 using engine::testing::HostCall;
 using engine::testing::LogCapture;
 
-constexpr const char* kBackend = "https://backend.test/";
-constexpr const char* kContent = "https://content.test/";
+constexpr const char* kBackend = testing::kTestServer;
+constexpr const char* kContent = testing::kTestContent;
 constexpr const char* kUpdateText = "正在更新安装包，请稍后(版本12 至 13)。。。";
 
-class NetWorkTest : public ::testing::Test {
+class NetWorkTest : public testing::KioskFixture {
  protected:
   void SetUp() override {
-    GameNetwork::ResetSharedStateForTesting();
-    GameNetwork::serverUrl = kBackend;
-    GameNetwork::quorinServerUrl = kContent;
-    engine::HostBridge::SetCurrentActivity(host);
+    KioskFixture::SetUp();
     engine().settings().SetInt("businessid", 5);
     engine().app().SetVersion("12");
     engine().RegisterScene("welcome", -1, [this](engine::Engine& e) { BuildWelcome(e); });
     engine().RegisterScene("other", -1, [](engine::Engine&) {});
   }
   void TearDown() override {
-    engine::HostBridge::SetCurrentActivity(nullptr);
-    GameNetwork::ResetSharedStateForTesting();
+    KioskFixture::TearDown();
     NetWork::hostSdkVersion = NetWork::kDefaultHostSdkVersion;
   }
 
@@ -87,12 +84,6 @@ class NetWorkTest : public ::testing::Test {
   fs::path PackagePath() { return test_engine_.DataFolder() / "launcher-5-release.apk"; }
   size_t RequestsTo(const std::string& url) { return net().RequestsTo(url).size(); }
 
-  engine::Engine& engine() { return *test_engine_; }
-  engine::testing::FakeTransport& net() { return test_engine_.fake_transport(); }
-
-  engine::testing::TestEngine test_engine_;
-  std::shared_ptr<engine::testing::RecordingHost> host =
-      std::make_shared<engine::testing::RecordingHost>();
   engine::GameObject* core = nullptr;
   engine::ui::Text* status = nullptr;
   NetWork* screen = nullptr;

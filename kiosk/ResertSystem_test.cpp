@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/media/image_codec.h"
+#include "engine/testing/picture_fixtures.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/test_engine.h"
 #include "engine/media/texture.h"
@@ -24,12 +25,7 @@ using engine::testing::FakeTransport;
 constexpr const char* kContent = "https://content.test/";
 constexpr const char* kAdvertNoBusiness = "http://content.test/ad/adResertSystem-16.jpg";
 
-std::string PngText() {
-  engine::Texture texture(4, 4);
-  texture.Fill(engine::Rgba8{0, 128, 255, 255});
-  const std::vector<uint8_t> png = engine::EncodePng(texture);
-  return std::string(png.begin(), png.end());
-}
+std::string PngText() { return engine::testing::SolidPngText(4, 4, engine::Rgba8{0, 128, 255, 255}); }
 
 struct MainScene {
   std::vector<engine::GameObject*> holders;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/host_activity.h"
+#include "engine/testing/picture_fixtures.h"
 #include "engine/testing/recording_host.h"
 
 #include <filesystem>
@@ -41,10 +42,7 @@ constexpr const char* kHeadUrl = "https://img.test/head/player.png";
 constexpr engine::Color kGreen{0, 1, 0, 1};
 
 std::string PngBytes(int width, int height) {
-  engine::Texture texture(width, height);
-  texture.Fill(engine::Rgba8{200, 10, 10, 255});
-  std::vector<uint8_t> png = engine::EncodePng(texture);
-  return std::string(png.begin(), png.end());
+  return engine::testing::SolidPngText(width, height, engine::Rgba8{200, 10, 10, 255});
 }
 
 // What the scene builder made, for the assertions.

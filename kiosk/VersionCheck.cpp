@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
 #include "engine/platform/json_text.h"
+#include "kiosk/StringHelpers.h"
 
 namespace kiosk {
 
@@ -25,15 +26,7 @@ std::string VersionCheck::LastPathSegment(std::string_view url) {
   return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
-int VersionCheck::ReadVersion(std::string_view text) {
-  const std::string trimmed = engine::Trim(text);
-  std::string_view digits = trimmed;
-  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return 0;
-  return value;
-}
+int VersionCheck::ReadVersion(std::string_view text) { return text::ParseInt32(text).value_or(0); }
 
 engine::Routine VersionCheck::ReadVersionFile(std::string url, Reading* reading) {
   engine::Log::Info("url = " + url);

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/media/image_codec.h"
+#include "engine/testing/picture_fixtures.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
@@ -28,12 +29,7 @@ using engine::testing::LogCapture;
 constexpr const char* kContent = "https://content.test/";
 constexpr const char* kHelpUrl = "https://content.test/ad/countdown.png";
 
-std::string PngBytes(int side) {
-  engine::Texture texture(side, side);
-  texture.Fill(engine::Rgba8{0, 0, 255, 255});
-  std::vector<uint8_t> png = engine::EncodePng(texture);
-  return std::string(png.begin(), png.end());
-}
+std::string PngBytes(int side) { return engine::testing::SolidPngText(side, side, engine::Rgba8{0, 0, 255, 255}); }
 
 class CountdownTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // The provisioning screen, first in the kiosk profile: the business code, then the loading screen.
 #include "kiosk/LoadBusiness.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_text.h"
 #include "scenes/ScenePieces.h"
 
@@ -12,8 +14,17 @@ void BuildProvisioning(engine::Engine& engine) {
   auto* screen = object->AddComponent<kiosk::LoadBusiness>();
   screen->FlmDialog = engine.CreateObject("FlmDialog", object);
   screen->FlmDialog->SetActive(false);
-  screen->inputField =
-      engine.CreateObject("inputField", screen->FlmDialog)->AddComponent<engine::ui::Text>();
+  // The code is typed into an input field; Enter submits it like the OK button.
+  engine::GameObject* field = engine.CreateObject("inputField", screen->FlmDialog);
+  auto* input = field->AddComponent<engine::ui::InputField>();
+  input->textComponent = engine.CreateObject("Text", field)->AddComponent<engine::ui::Text>();
+  input->placeholder = engine.CreateObject("Placeholder", field)->AddComponent<engine::ui::Text>();
+  input->characterLimit = 32;
+  input->onSubmit.AddListener([screen](const std::string&) { screen->OnClickOK(); });
+  screen->inputField = input;
+  engine::GameObject* ok = engine.CreateObject("OK", screen->FlmDialog);
+  ok->AddComponent<engine::ui::Image>();
+  ok->AddComponent<engine::ui::Button>()->onClick.AddListener([screen] { screen->OnClickOK(); });
   // The message has a strip of its own beside the dialog: showing and hiding it (with its
   // parent) never touches the dialog.
   engine::GameObject* strip = engine.CreateObject("MsgStrip", object);

@@ -3,6 +3,8 @@
 
 #include "engine/engine.h"
 #include "engine/testing/test_engine.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/LoadBusiness.h"
@@ -12,14 +14,25 @@
 namespace scenes {
 namespace {
 
-TEST(ProvisioningSceneTest, TheMessageStripIsNotTheDialog) {
-  kiosk::GameNetwork::ResetSharedStateForTesting();
-  kiosk::LocalWebServer::configuredPort = 0;
+// The provisioning scene of the kiosk profile, loaded on a fresh data folder.
+class ProvisioningSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kiosk::GameNetwork::ResetSharedStateForTesting();
+    kiosk::LocalWebServer::configuredPort = 0;  // a free port
+    RegisterKioskScenes(*test_engine_, "kiosk");
+    test_engine_->LoadSceneNow(kProvisioningScene);
+  }
+  void TearDown() override {
+    kiosk::LocalWebServer::configuredPort = kiosk::LocalWebServer::kDefaultPort;
+    kiosk::GameNetwork::ResetSharedStateForTesting();
+  }
+  engine::testing::TestEngine test_engine_;
+};
+
+TEST_F(ProvisioningSceneTest, TheMessageStripIsNotTheDialog) {
   {
-    engine::testing::TestEngine test_engine;
-    engine::Engine& engine = *test_engine;
-    RegisterKioskScenes(engine, "kiosk");
-    engine.LoadSceneNow(kProvisioningScene);
+    engine::Engine& engine = *test_engine_;
     auto* screen = engine.FindComponent<kiosk::LoadBusiness>();
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->Msg, nullptr);
@@ -35,8 +48,30 @@ TEST(ProvisioningSceneTest, TheMessageStripIsNotTheDialog) {
     EXPECT_FALSE(strip->active_self());
     EXPECT_TRUE(screen->FlmDialog->active_self()) << "hiding the message leaves the dialog open";
   }
-  kiosk::LocalWebServer::configuredPort = kiosk::LocalWebServer::kDefaultPort;
-  kiosk::GameNetwork::ResetSharedStateForTesting();
+}
+
+// A kiosk without a business id opens the dialog on the scene the kiosk builds: the code goes
+// into a focused input field, and Enter or the OK button looks it up.
+TEST_F(ProvisioningSceneTest, WithoutABusinessIdTheDialogOpensWithAFocusedInputField) {
+  {
+    engine::testing::TestEngine& test_engine = test_engine_;
+    engine::Engine& engine = *test_engine;
+    engine.RunFrames(3);
+    EXPECT_EQ(engine.ActiveSceneName(), kProvisioningScene);
+    auto* screen = engine.FindComponent<kiosk::LoadBusiness>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->FlmDialog->active_self());
+    ASSERT_NE(screen->inputField, nullptr);
+    EXPECT_TRUE(screen->inputField->isFocused());
+    auto* ok = engine.FindObject("OK")->GetComponent<engine::ui::Button>();
+    ASSERT_NE(ok, nullptr);
+    ok->onClick.Invoke();  // nothing typed yet
+    EXPECT_EQ(screen->Msg->text, "请输入福利码！");
+    screen->inputField->AppendText("88");
+    screen->inputField->Submit();
+    engine.RunFrames(2);
+    EXPECT_FALSE(test_engine.fake_transport().RequestsTo(kiosk::GameNetwork::quorinServerUrl + "LoadBusiness_88.html").empty());
+  }
 }
 
 }  // namespace

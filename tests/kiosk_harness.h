@@ -55,8 +55,10 @@ class KioskHarness {
 
   engine::Engine& engine() { return **test_engine; }
 
-  // A device whose agreement was accepted on an earlier run, unless told otherwise.
+  // A provisioned device (business id -16, the number of a merchant without an id of its own)
+  // whose agreement was accepted on an earlier run, unless told otherwise.
   void StartKiosk(const std::string& profile = "kiosk", bool agreement_accepted = true) {
+    if (!engine().settings().HasKey("businessid")) engine().settings().SetInt("businessid", -16);
     if (agreement_accepted) {
       engine().settings().SetInt("isuserXieyiFirst", 1);
     } else {

@@ -17,6 +17,17 @@ void PutBigEndian32(PictureBytes& bytes, size_t at, uint32_t value) {
 
 }  // namespace
 
+PictureBytes SolidPng(int width, int height, Rgba8 colour) {
+  Texture texture(width, height);
+  texture.Fill(colour);
+  return EncodePng(texture);
+}
+
+std::string SolidPngText(int width, int height, Rgba8 colour) {
+  const PictureBytes png = SolidPng(width, height, colour);
+  return std::string(png.begin(), png.end());
+}
+
 Texture NoisyTexture(int width, int height, uint32_t seed) {
   std::mt19937 random(seed);
   Texture texture(width, height);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/media/texture.h"
@@ -12,6 +13,9 @@ namespace engine::testing {
 using PictureBytes = std::vector<uint8_t>;
 
 Texture NoisyTexture(int width, int height, uint32_t seed);
+// A PNG of one colour, as bytes and as the text of an HTTP answer body.
+PictureBytes SolidPng(int width, int height, Rgba8 colour);
+std::string SolidPngText(int width, int height, Rgba8 colour = Rgba8{255, 0, 0, 255});
 PictureBytes EncodeJpeg(const Texture& texture);
 PictureBytes Truncated(PictureBytes bytes, double fraction);
 // A valid PNG whose header, CRC included, claims width x height pixels.

@@ -20,13 +20,12 @@
 #include "kiosk/QR2.h"
 #include "kiosk/ShowUserInfo.h"
 #include "kiosk/testing/catalogue_fixture.h"
+#include "kiosk/testing/kiosk_fixture.h"
 #include "relays/JoystickInput.h"
 
 namespace kiosk::testing {
 
-inline constexpr const char* kTestServer = "https://backend.test/";
-
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public KioskFixture {
  protected:
   struct SceneOptions {
     bool panel = true;
@@ -35,12 +34,9 @@ class SessionFixture : public ::testing::Test {
   };
 
   void SetUp() override {
-    GameNetwork::ResetSharedStateForTesting();
+    KioskFixture::SetUp();
     JoystickInput::isShowHelp = false;
     engine::AudioJournal::Clear();
-    GameNetwork::serverUrl = kTestServer;
-    engine::HostBridge::SetCurrentActivity(host);
-    engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
     net().RespondWith([this](const engine::TransportRequest& r)
                           -> std::optional<engine::testing::FakeResponse> {
       if (r.url.find("api-business/wx/gameuserinfo") != std::string::npos && poll_answer) {
@@ -60,8 +56,7 @@ class SessionFixture : public ::testing::Test {
     engine().RunFrames(1);
   }
   void TearDown() override {
-    engine::HostBridge::SetCurrentActivity(nullptr);
-    GameNetwork::ResetSharedStateForTesting();
+    KioskFixture::TearDown();
     JoystickInput::isShowHelp = false;
   }
 
@@ -133,12 +128,6 @@ class SessionFixture : public ::testing::Test {
   }
   ShowUserInfo* Panel() { return engine().FindComponent<ShowUserInfo>(); }
 
-  engine::Engine& engine() { return *test_engine_; }
-  engine::testing::FakeTransport& net() { return test_engine_.fake_transport(); }
-
-  engine::testing::TestEngine test_engine_;
-  std::shared_ptr<engine::testing::RecordingHost> host =
-      std::make_shared<engine::testing::RecordingHost>();
   std::optional<engine::testing::FakeResponse> poll_answer;
   std::optional<engine::testing::FakeResponse> catalogue_answer;
   SceneOptions carousel_scene;
