@@ -115,6 +115,9 @@ TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
   sim.GenerateCatalogue({.games = 40, .device_number = "3004"});
   engine::testing::TempDir dir;
   const fs::path log = dir.File("kiosk.log");
+  // A provisioned device: business id -16, the number of a merchant without an id of its own.
+  fs::create_directories(dir.File("data") / "engine");
+  std::ofstream(dir.File("data") / "engine" / "settings.json") << R"({"businessid": -16})" << "\n";
   Child kiosk({KIOSK_BINARY, "run", "--backend", sim.BaseUrl(), "--content", sim.BaseUrl(), "--payment",
                sim.BaseUrl(), "--data", dir.File("data").string(), "--log", log.string(), "--for", "120",
                "--size", "960x540"},
