@@ -35,7 +35,7 @@ engine::Routine FadeCanvas::FadeInNow() {
   canvasGroup->GetGameObject()->SetActive(true);
   float t = 0;
   for (;;) {
-    if (t > FadeTime) {
+    if (t > FadeTime || FadeTime <= 0) {  // no fade time: the end at once, never 0 / 0
       canvasGroup->alpha = 1;
       ShowVisibleActiveButtons();
       co_return;
@@ -52,7 +52,7 @@ engine::Routine FadeCanvas::FadeOutNow() {
   canvasGroup->alpha = 1;
   float t = 0;
   for (;;) {
-    if (t > FadeTime) {
+    if (t > FadeTime || FadeTime <= 0) {  // no fade time: the end at once, never 0 / 0
       canvasGroup->alpha = 0;
       // Deactivating may stop this routine when the group sits on our own object: end here.
       if (DeactivateObject) canvasGroup->GetGameObject()->SetActive(false);

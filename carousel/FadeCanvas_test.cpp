@@ -97,6 +97,16 @@ TEST_F(FadeCanvasTest, FadeOutEndsAtZeroAndSwitchesOffOnlyWhenAsked) {
   EXPECT_EQ(refreshes(), 0);  // a fade-out never refreshes the tiles
 }
 
+TEST_F(FadeCanvasTest, NoFadeTimeEndsAtOnceWithoutANotANumberAlpha) {
+  fade_->FadeTime = 0;
+  fade_->DeactivateObject = true;
+  panel_->SetActive(true);
+  fade_->FadeOut();
+  engine().RunFrames(1);
+  EXPECT_FLOAT_EQ(group_->alpha, 0.0f);  // 0 / 0 would leave NaN on screen for a frame
+  EXPECT_FALSE(panel_->active_self());
+}
+
 TEST_F(FadeCanvasTest, FadeInDuringFadeOutJumpsToTransparentAndWins) {
   fade_->FadeOut();
   engine().RunFrames(3);
