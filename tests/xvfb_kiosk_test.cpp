@@ -102,13 +102,20 @@ int LastSelection(const std::string& log) {
 
 TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-  int display = 90 + static_cast<int>(getpid() % 400);
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
-  const std::string name = ":" + std::to_string(display);
-  Child xvfb({"Xvfb", name, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {});
+  // Xvfb picks a free display itself and writes its number to the pipe: two such tests at once
+  // never share a display.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Child xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
+             {});
+  close(fds[1]);
   ASSERT_TRUE(xvfb.Started());
-  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); },
-                      std::chrono::seconds(10)));
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string name = ":" + number;
 
   sim::Simulator sim;
   ASSERT_TRUE(sim.Start());
