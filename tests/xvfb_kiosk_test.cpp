@@ -124,7 +124,7 @@ TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
   const fs::path log = dir.File("kiosk.log");
   Child kiosk({KIOSK_BINARY, "run", "--backend", sim.BaseUrl(), "--content", sim.BaseUrl(), "--payment",
                sim.BaseUrl(), "--data", dir.File("data").string(), "--log", log.string(), "--for", "280",
-               "--size", "960x540"},
+               "--size", "960x540", "--local-port", "0"},
               {"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(kiosk.Started());
   const std::string x = "DISPLAY=" + name + " xdotool ";
