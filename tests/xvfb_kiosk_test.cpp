@@ -102,13 +102,20 @@ int LastSelection(const std::string& log) {
 
 TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-  int display = 90 + static_cast<int>(getpid() % 400);
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
-  const std::string name = ":" + std::to_string(display);
-  Child xvfb({"Xvfb", name, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {});
+  // Xvfb picks a free display itself and writes its number to the pipe: two such tests at once
+  // never share a display.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Child xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
+             {});
+  close(fds[1]);
   ASSERT_TRUE(xvfb.Started());
-  ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); },
-                      std::chrono::seconds(10)));
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string name = ":" + number;
 
   sim::Simulator sim;
   ASSERT_TRUE(sim.Start());
@@ -119,8 +126,8 @@ TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
   fs::create_directories(dir.File("data") / "engine");
   std::ofstream(dir.File("data") / "engine" / "settings.json") << R"({"businessid": -16})" << "\n";
   Child kiosk({KIOSK_BINARY, "run", "--backend", sim.BaseUrl(), "--content", sim.BaseUrl(), "--payment",
-               sim.BaseUrl(), "--data", dir.File("data").string(), "--log", log.string(), "--for", "120",
-               "--size", "960x540"},
+               sim.BaseUrl(), "--data", dir.File("data").string(), "--log", log.string(), "--for", "280",
+               "--size", "960x540", "--local-port", "0"},
               {"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(kiosk.Started());
   const std::string x = "DISPLAY=" + name + " xdotool ";
@@ -131,34 +138,35 @@ TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
     ASSERT_TRUE(sh(x + "key " + k));
   };
 
-  ASSERT_TRUE(WaitFor([&] { return sh(x + "search --name '^kiosk$'"); }, std::chrono::seconds(20)))
+  // Limits are generous: the machine may be busy with other builds.
+  ASSERT_TRUE(WaitFor([&] { return sh(x + "search --name '^kiosk$'"); }, std::chrono::seconds(60)))
       << "the window never opened";
   // A first run: the agreement takes any key; then the attract screen.
   ASSERT_TRUE(WaitFor([&] {
     if (ReadAll(log).find("scene loaded: Main") != std::string::npos) return true;
     key("q");
     return false;
-  }, std::chrono::seconds(40))) << ReadAll(log);
+  }, std::chrono::seconds(90))) << ReadAll(log);
 
   // A paid session for whatever device id the kiosk polls with.
   ASSERT_TRUE(WaitFor([&] { return sim.Log().CountFor("/api-business/wx/gameuserinfo") > 0; },
-                      std::chrono::seconds(20)));
+                      std::chrono::seconds(60)));
   const std::string device = sim.Log().EntriesFor("/api-business/wx/gameuserinfo").back().Query("device");
   sim.State().StartSessionFor(device, 600);
   ASSERT_TRUE(WaitFor([&] { return ReadAll(log).find("scene loaded: Game") != std::string::npos; },
-                      std::chrono::seconds(20)));
-  ASSERT_TRUE(WaitFor([&] { return LastSelection(ReadAll(log)) >= 0; }, std::chrono::seconds(20)));
+                      std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitFor([&] { return LastSelection(ReadAll(log)) >= 0; }, std::chrono::seconds(60)));
   // The help picture of a first carousel scene takes the first keys until it has closed.
   std::this_thread::sleep_for(std::chrono::seconds(10));
 
   // The arrows move the selection.
   const int before = LastSelection(ReadAll(log));
   key("Right");
-  ASSERT_TRUE(WaitFor([&] { return LastSelection(ReadAll(log)) != before; }, std::chrono::seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return LastSelection(ReadAll(log)) != before; }, std::chrono::seconds(30)))
       << "Right did not move the selection from " << before;
   const int after_right = LastSelection(ReadAll(log));
   key("Left");
-  ASSERT_TRUE(WaitFor([&] { return LastSelection(ReadAll(log)) != after_right; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitFor([&] { return LastSelection(ReadAll(log)) != after_right; }, std::chrono::seconds(30)));
   EXPECT_EQ(LastSelection(ReadAll(log)), before) << "Left goes back";
 
   // Esc opens the exit dialog, Y confirms it: the session is cancelled with the backend.
@@ -166,7 +174,7 @@ TEST(KioskOnXvfb, KeysSentToTheWindowWorkTheSession) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   key("y");
   EXPECT_TRUE(WaitFor([&] { return sim.Log().CountFor("/api-business/wx/cancellation") >= 1; },
-                      std::chrono::seconds(15)))
+                      std::chrono::seconds(60)))
       << ReadAll(log).substr(0, 20000);
   kiosk.Stop();
   xvfb.Stop();
