@@ -19,6 +19,7 @@
 #include "carousel/ShowUIWhenIsVisible.h"
 #include "carousel/Vantrelle_Group.h"
 #include "carousel/Vantrelle_Utilities.h"
+#include "engine/core/utf8.h"
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/animation.h"
@@ -68,18 +69,9 @@ MyCustomElementUI* TileOf(engine::GameObject* object) {
 
 // The first code point of a UTF-8 text, or a space for an empty or malformed one.
 char32_t FirstCharacter(const std::string& text) {
-  if (text.empty()) return U' ';
-  const auto b = static_cast<unsigned char>(text[0]);
-  if (b < 0x80) return b;
-  const size_t extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 0;
-  if (extra == 0 || text.size() <= extra) return U' ';
-  char32_t c = b & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto n = static_cast<unsigned char>(text[k]);
-    if ((n & 0xC0) != 0x80) return U' ';
-    c = (c << 6) | (n & 0x3F);
-  }
-  return c;
+  const std::vector<char32_t> first = engine::DecodeUtf8(std::string_view(text).substr(0, 4));
+  if (first.empty() || first[0] == engine::kReplacementCharacter) return U' ';
+  return first[0];
 }
 
 // Upper case for the Latin letters a group can be named after (ASCII and Latin-1).
@@ -97,26 +89,6 @@ bool IsNumber(char32_t c) {
          (c >= 0x2080 && c <= 0x2089) || (c >= 0x2150 && c <= 0x2189) ||
          (c >= 0x2460 && c <= 0x249B) || (c >= 0x2776 && c <= 0x2793) || c == 0x3007 ||
          (c >= 0x3021 && c <= 0x3029) || (c >= 0xFF10 && c <= 0xFF19);
-}
-
-std::string Encode(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
 }
 
 // The culture-aware comparison of the ordering: the machine's UTF-8 collation where one is
@@ -844,7 +816,7 @@ void Vantrelle_Scroll::AssignToGroup(MyCustomElementUI* elementData, engine::Gam
     }
   }
   if (found == nullptr) {
-    const std::string name = Encode(c);
+    const std::string name = engine::EncodeUtf8(c);
     for (Vantrelle_Group* group : groups) {
       if (group->GroupName() == name) {
         found = group;
