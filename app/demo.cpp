@@ -135,13 +135,13 @@ class Narrator : public engine::Component {
       for (const auto& [code, entry] : table) names += fmt::format(" {}={}", code, entry.packageName);
       Say(fmt::format("launcher menu table: {} entries:{}", table.size(), names));
     }
-    const bool tip = !menu.tips.empty() && menu.tips[0]->active_self();
+    const bool tip = !menu.tips.empty() && menu.tips[0]->ActiveSelf();
     if (tip && menu.tip0Text != nullptr && menu.tip0Text->text != tip_text_) {
       tip_text_ = menu.tip0Text->text;
       Say("first-run tip counting down: " + tip_text_);
     }
     if (menu.GetIstips() || table.empty()) return;
-    const double now = GetEngine().time().time;
+    const double now = GetEngine().Time().time;
     if (menu_step_ == 0) {
       menu_step_ = 1;
       menu_step_at_ = now;
@@ -164,7 +164,7 @@ class Narrator : public engine::Component {
   // Media downloads on one line that keeps being rewritten on a terminal; elsewhere (a pipe,
   // a file) a line every five seconds at most.
   void Progress() {
-    const double now = GetEngine().time().time;
+    const double now = GetEngine().Time().time;
     if (!terminal_ && now - progress_said_at_ < 5.0) return;
     pictures_said_ = pictures_;
     media_said_ = media_;
@@ -186,7 +186,7 @@ class Narrator : public engine::Component {
 
  public:
   static void SayAt(engine::Engine& engine, const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.time().time, text) << std::flush;
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", engine.Time().time, text) << std::flush;
   }
 
  private:
@@ -244,7 +244,7 @@ class ListNarrator : public engine::Component {
     ++step_;
   }
   void Say(const std::string& text) {
-    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().time().time, text) << std::flush;
+    std::cout << fmt::format("[demo {:6.1f}s] {}\n", GetEngine().Time().time, text) << std::flush;
   }
 
   int step_ = 0;
@@ -341,7 +341,7 @@ int RunDemo(const DemoOptions& options) {
     AddScriptedPlayer(engine, [&engine](const std::string& text) { Narrator::SayAt(engine, text); });
     StartKiosk(engine, config);
     engine::screen::ScreenFrontEnd screen(engine, *screen_options);
-    std::cout << (screen.windowed() ? "demo: the kiosk's screen is in its window\n"
+    std::cout << (screen.Windowed() ? "demo: the kiosk's screen is in its window\n"
                                     : "demo: no window (headless)\n")
               << std::flush;
     if (options.stop_flag != nullptr) {

@@ -31,7 +31,7 @@ class ScriptedPlayer : public engine::Component {
 
   void OnFrame() override {
     engine::Engine& engine = GetEngine();
-    const double now = engine.time().time;
+    const double now = engine.Time().time;
     if (held_ != nullptr && now >= release_at_) {
       held_->Release(held_control_);
       say_(fmt::format("key {} up: {}", held_name_, held_meaning_));
@@ -44,7 +44,7 @@ class ScriptedPlayer : public engine::Component {
       scene_since_ = now;
     }
     engine::GameObject* agreement = engine.FindObject("AgreementPanel");
-    if (!accepted_ && agreement != nullptr && agreement->active_in_hierarchy() &&
+    if (!accepted_ && agreement != nullptr && agreement->ActiveInHierarchy() &&
         now - scene_since_ > 1.0) {
       accepted_ = true;
       Press(*keyboard_, "enter", "Enter (keyboard)", "any key accepts the agreement");
@@ -79,7 +79,7 @@ class ScriptedPlayer : public engine::Component {
     held_control_ = control;
     held_name_ = name;
     held_meaning_ = meaning;
-    release_at_ = GetEngine().time().time + 0.2;
+    release_at_ = GetEngine().Time().time + 0.2;
   }
 
   std::function<void(const std::string&)> say_;

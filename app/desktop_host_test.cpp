@@ -103,7 +103,7 @@ TEST_F(DesktopHostTest, BothRestartFormsStopTheEngineForARestartWithTheSameComma
       host.restartApplication();
     }
     EXPECT_TRUE(host.RestartRequested());
-    EXPECT_TRUE(e.quit_requested());
+    EXPECT_TRUE(e.QuitRequested());
     EXPECT_EQ(host.SavedArgv(), (std::vector<std::string>{"/usr/bin/kiosk", "run"}));
   }
 }

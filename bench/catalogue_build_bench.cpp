@@ -47,7 +47,7 @@ void BM_CatalogueBuild2000(benchmark::State& state) {
                                                engine::testing::FakeResponse::Ok(picture).After(0.05));
     auto* network = engine.CreateObject("GameNetwork")->AddComponent<kiosk::GameNetwork>();
     // Up to the frame that sends the request.
-    while (test_engine.fake_transport().requests().empty()) engine.RunFrames(1);
+    while (test_engine.fake_transport().Requests().empty()) engine.RunFrames(1);
     state.ResumeTiming();
 
     int frames = 0;

@@ -93,7 +93,7 @@ void BM_RenderFrame_BusiestScene1920x1080(benchmark::State& state) {
   engine::screen::SoftwareTarget target(1920, 1080, fonts);
   target.Draw(*scene.test_engine);  // uploads and text rendering happen once
   for (auto _ : state) target.Draw(*scene.test_engine);
-  const auto& stats = target.scenes().stats();
+  const auto& stats = target.Scenes().Stats();
   state.SetLabel(fmt::format("{} images, {} texts", stats.images, stats.texts));
 }
 BENCHMARK(BM_RenderFrame_BusiestScene1920x1080)->Unit(benchmark::kMillisecond);
@@ -162,7 +162,7 @@ void BM_HourOfDrawing_MemoryStaysFlat(benchmark::State& state) {
       video->Fill(engine::Rgba8{static_cast<uint8_t>(frame), 0, 0, 255});
       e.Step();
       target.Draw(e);
-      most_uploads = std::max(most_uploads, target.scenes().textures().PictureCount());
+      most_uploads = std::max(most_uploads, target.Scenes().Textures().PictureCount());
       if (frame == 3000) rss_at_5min = ResidentKilobytes();
     }
     const long rss_end = ResidentKilobytes();

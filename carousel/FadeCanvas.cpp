@@ -42,7 +42,7 @@ engine::Routine FadeCanvas::FadeInNow() {
     }
     // The alpha comes from t before this frame's increment: the first frame shows 0.
     canvasGroup->alpha = std::clamp(t / FadeTime, 0.0f, 1.0f);
-    t += static_cast<float>(GetEngine().time().unscaled_delta_time);
+    t += static_cast<float>(GetEngine().Time().unscaled_delta_time);
     co_await engine::EndOfFrame();
   }
 }
@@ -59,7 +59,7 @@ engine::Routine FadeCanvas::FadeOutNow() {
       co_return;
     }
     canvasGroup->alpha = 1 - std::clamp(t / FadeTime, 0.0f, 1.0f);
-    t += static_cast<float>(GetEngine().time().unscaled_delta_time);
+    t += static_cast<float>(GetEngine().Time().unscaled_delta_time);
     co_await engine::EndOfFrame();
   }
 }

@@ -40,7 +40,7 @@ TEST_F(FadeCanvasTest, FadeInSwitchesOnRampsOnUnscaledTimeAndRefreshesAtBothEnds
   engine().SetTimeScale(0);  // paused game time must not hold the fade back
 
   fade_->FadeIn();
-  EXPECT_TRUE(panel_->active_self());
+  EXPECT_TRUE(panel_->ActiveSelf());
   EXPECT_FLOAT_EQ(group_->alpha, 0.0f);  // the first frame shows alpha 0
   EXPECT_EQ(refreshes(), 1);
 
@@ -63,7 +63,7 @@ TEST_F(FadeCanvasTest, FadeInWithoutCarouselLeavesThePanelAlone) {
 
   fade_->FadeIn();
   engine().RunFrames(10);
-  EXPECT_FALSE(panel_->active_self());
+  EXPECT_FALSE(panel_->ActiveSelf());
   EXPECT_FLOAT_EQ(group_->alpha, 0.7f);
 }
 
@@ -89,10 +89,10 @@ TEST_F(FadeCanvasTest, FadeOutEndsAtZeroAndSwitchesOffOnlyWhenAsked) {
     EXPECT_FLOAT_EQ(group_->alpha, 1.0f);  // fixed start value, whatever the alpha was
     engine().RunFrames(3);
     EXPECT_NEAR(group_->alpha, 0.5f, 1e-4);
-    EXPECT_EQ(panel_->active_self(), c.start_active);
+    EXPECT_EQ(panel_->ActiveSelf(), c.start_active);
     engine().RunFrames(5);
     EXPECT_FLOAT_EQ(group_->alpha, 0.0f);
-    EXPECT_EQ(panel_->active_self(), c.end_active);
+    EXPECT_EQ(panel_->ActiveSelf(), c.end_active);
   }
   EXPECT_EQ(refreshes(), 0);  // a fade-out never refreshes the tiles
 }
@@ -104,7 +104,7 @@ TEST_F(FadeCanvasTest, NoFadeTimeEndsAtOnceWithoutANotANumberAlpha) {
   fade_->FadeOut();
   engine().RunFrames(1);
   EXPECT_FLOAT_EQ(group_->alpha, 0.0f);  // 0 / 0 would leave NaN on screen for a frame
-  EXPECT_FALSE(panel_->active_self());
+  EXPECT_FALSE(panel_->ActiveSelf());
 }
 
 TEST_F(FadeCanvasTest, FadeInDuringFadeOutJumpsToTransparentAndWins) {
@@ -114,12 +114,12 @@ TEST_F(FadeCanvasTest, FadeInDuringFadeOutJumpsToTransparentAndWins) {
 
   fade_->FadeIn();
   EXPECT_FLOAT_EQ(group_->alpha, 0.0f);
-  EXPECT_TRUE(panel_->active_self());
+  EXPECT_TRUE(panel_->ActiveSelf());
   EXPECT_EQ(fade_->RoutineCount(), 1u);
 
   engine().RunFrames(20);
   EXPECT_FLOAT_EQ(group_->alpha, 1.0f);
-  EXPECT_TRUE(panel_->active_self());  // the stopped fade-out never switches it off
+  EXPECT_TRUE(panel_->ActiveSelf());  // the stopped fade-out never switches it off
 }
 
 TEST_F(FadeCanvasTest, DestroyingTheFaderMidFadeFreezesTheAlpha) {
@@ -133,7 +133,7 @@ TEST_F(FadeCanvasTest, DestroyingTheFaderMidFadeFreezesTheAlpha) {
   EXPECT_GT(frozen, 0.0f);
   engine().RunFrames(10);
   EXPECT_FLOAT_EQ(group_->alpha, frozen);
-  EXPECT_TRUE(panel_->active_self());
+  EXPECT_TRUE(panel_->ActiveSelf());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 void CollectTexts(const engine::GameObject& object, std::vector<engine::ui::Text*>& out) {
   for (engine::ui::Text* text : object.GetComponents<engine::ui::Text>()) out.push_back(text);
-  for (const auto& child : object.children()) CollectTexts(*child, out);
+  for (const auto& child : object.Children()) CollectTexts(*child, out);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void PellucorDemo::CenterOnItem(int index) {
   } else {
     if (auto* column = content->GetComponent<engine::ui::VerticalLayoutGroup>()) spacing = column->spacing;
   }
-  const auto& children = content->GetGameObject()->children();
+  const auto& children = content->GetGameObject()->Children();
   auto* first = children.empty() ? nullptr : children.front()->GetComponent<engine::RectTransform>();
   const float content_size = content->Size()[axis];
   const float pitch = first != nullptr ? spacing + first->Size()[axis]

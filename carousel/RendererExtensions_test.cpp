@@ -89,18 +89,18 @@ TEST_F(VisibilityTest, UpdateNowMatchesContentToVisibilityAndKeepsItUntilTheNext
   visibility->rectTransform = rect;
 
   visibility->UpdateNow();
-  EXPECT_TRUE(content->active_self());
+  EXPECT_TRUE(content->ActiveSelf());
 
   // Moved off screen by other means: nothing hides the content until it is refreshed.
   rect->anchoredPosition = {2000, 100};
   engine().RunFrames(3);
-  EXPECT_TRUE(content->active_self());
+  EXPECT_TRUE(content->ActiveSelf());
   visibility->UpdateNow();
-  EXPECT_FALSE(content->active_self());
+  EXPECT_FALSE(content->ActiveSelf());
 
   rect->anchoredPosition = {100, 100};
   visibility->UpdateNow();
-  EXPECT_TRUE(content->active_self());
+  EXPECT_TRUE(content->ActiveSelf());
 }
 
 TEST_F(VisibilityTest, UpdateNowWithoutMainCameraHidesTheContent) {
@@ -112,7 +112,7 @@ TEST_F(VisibilityTest, UpdateNowWithoutMainCameraHidesTheContent) {
   visibility->rectTransform = rect;
 
   visibility->UpdateNow();
-  EXPECT_FALSE(content->active_self());
+  EXPECT_FALSE(content->ActiveSelf());
 }
 
 }  // namespace

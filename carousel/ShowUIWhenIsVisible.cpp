@@ -17,7 +17,7 @@ void ShowUIWhenIsVisible::UpdateNow(const engine::Camera* camera) {
 }
 
 std::string ShowUIWhenIsVisible::DescribeFields() const {
-  return fmt::format("content={}", content != nullptr ? content->name() : "none");
+  return fmt::format("content={}", content != nullptr ? content->Name() : "none");
 }
 
 }  // namespace kiosk

@@ -60,7 +60,7 @@ float Fraction(float t, float time) {
 }
 
 float UnscaledDelta(const engine::Engine& engine) {
-  return static_cast<float>(engine.time().unscaled_delta_time);
+  return static_cast<float>(engine.Time().unscaled_delta_time);
 }
 
 MyCustomElementUI* TileOf(engine::GameObject* object) {
@@ -274,7 +274,7 @@ MyCustomElementUI* Vantrelle_Scroll::ShowLocalImage(engine::GameObject* newButto
 void Vantrelle_Scroll::Initiate() {
   buttons.clear();
   if (parentImagesList != nullptr) {
-    for (const auto& child : parentImagesList->GetGameObject()->children()) {
+    for (const auto& child : parentImagesList->GetGameObject()->Children()) {
       if (child->IsDestroyPending() || TileOf(child.get()) == nullptr) continue;
       buttons.push_back(child.get());
     }
@@ -318,7 +318,7 @@ void Vantrelle_Scroll::UpdateAll() {
     elements.push_back(tile);
   }
   if (engine::GameObject* selected = SelectedButton()) {
-    if (selected->active_self()) {
+    if (selected->ActiveSelf()) {
       RestartCentring();
     } else {
       SetStripX(0);
@@ -344,8 +344,8 @@ void Vantrelle_Scroll::RecalculateActiveButtonsAndSize() {
 std::vector<engine::GameObject*> Vantrelle_Scroll::CalculateActiveButtons() {
   std::vector<engine::GameObject*> out;
   if (parentImagesList == nullptr) return out;
-  for (const auto& child : parentImagesList->GetGameObject()->children()) {
-    if (!child->active_self() || child->IsDestroyPending()) continue;
+  for (const auto& child : parentImagesList->GetGameObject()->Children()) {
+    if (!child->ActiveSelf() || child->IsDestroyPending()) continue;
     MyCustomElementUI* tile = TileOf(child.get());
     if (tile == nullptr) continue;
     tile->elementPos = static_cast<int>(out.size());
@@ -403,7 +403,7 @@ engine::Routine Vantrelle_Scroll::IE_LerpToSelectedButton() {
   const float start = StripX();
   float t = 0;
   for (;;) {
-    if (GetEngine().time().frame_count % 10 == 0) ShowVisibleActiveButtons();
+    if (GetEngine().Time().frame_count % 10 == 0) ShowVisibleActiveButtons();
     t += transitionTime > 0 ? UnscaledDelta(GetEngine()) / transitionTime : 1.0f;
     SetStripX(start + (target - start) * std::clamp(std::sin(t * kPi / 2), 0.0f, 1.0f));
     co_await engine::EndOfFrame();
@@ -417,7 +417,7 @@ engine::Routine Vantrelle_Scroll::IE_LerpToSelectedButton() {
 }
 
 void Vantrelle_Scroll::OnFrame() {
-  if (panelImages != nullptr && panelImages->GetGameObject()->active_in_hierarchy()) {
+  if (panelImages != nullptr && panelImages->GetGameObject()->ActiveInHierarchy()) {
     const float limit =
         StripStep() * static_cast<float>(static_cast<int>(activeButtons.size()) - centerButton - 1);
     const float x = StripX();
@@ -428,7 +428,7 @@ void Vantrelle_Scroll::OnFrame() {
     }
   }
   if (panelGroups != nullptr && parentGroupsList != nullptr &&
-      panelGroups->GetGameObject()->active_in_hierarchy()) {
+      panelGroups->GetGameObject()->ActiveInHierarchy()) {
     const float limit = GroupStep() * static_cast<float>(ActiveGroupCount() - centerGroupsButton - 1);
     float& x = parentGroupsList->anchoredPosition.x;
     if (x > limit) {
@@ -437,7 +437,7 @@ void Vantrelle_Scroll::OnFrame() {
       x = -limit;
     }
   }
-  if (GetEngine().time().frame_count % 10 == 0 && updateVisibleObjects) ShowVisibleActiveButtons();
+  if (GetEngine().Time().frame_count % 10 == 0 && updateVisibleObjects) ShowVisibleActiveButtons();
 }
 
 void Vantrelle_Scroll::StartDrag() {
@@ -480,7 +480,7 @@ void Vantrelle_Scroll::LerpToNearestButton() {
 }
 
 void Vantrelle_Scroll::SelectDownOrLeftButton_Click() {
-  if (!active || panelImages == nullptr || !panelImages->GetGameObject()->active_in_hierarchy() ||
+  if (!active || panelImages == nullptr || !panelImages->GetGameObject()->ActiveInHierarchy() ||
       activeButtons.empty()) {
     return;
   }
@@ -508,7 +508,7 @@ void Vantrelle_Scroll::SelectDownOrLeftButton_Click() {
 
 void Vantrelle_Scroll::SelectUpOrRightButton_Click() {
   engine::Log::Info("selectedElementPos =" + std::to_string(selectedElementPos));
-  if (!active || panelImages == nullptr || !panelImages->GetGameObject()->active_in_hierarchy() ||
+  if (!active || panelImages == nullptr || !panelImages->GetGameObject()->ActiveInHierarchy() ||
       activeButtons.empty()) {
     return;
   }
@@ -687,7 +687,7 @@ void Vantrelle_Scroll::PlayMp4() {
   }
   if (video == nullptr) return;
   const std::filesystem::path local =
-      GetEngine().app().DataFolder() /
+      GetEngine().App().DataFolder() /
       (GetMD5::RemoveSpecialCharacters(selected->gamevideo) + GameNetwork::GetFileExtension(selected->gamevideo));
   video->PlayMp4(ReadsAsVideo(local) ? selected->gamevideo : selected->smallgamevideo);
 }
@@ -719,7 +719,7 @@ engine::Routine Vantrelle_Scroll::IE_InitializeWithElement() {
 int Vantrelle_Scroll::ActiveGroupCount() const {
   int count = 0;
   for (Vantrelle_Group* group : groups) {
-    if (group->GetGameObject()->active_self()) ++count;
+    if (group->GetGameObject()->ActiveSelf()) ++count;
   }
   return count;
 }
@@ -774,7 +774,7 @@ void Vantrelle_Scroll::GroupBy_Click() {
   DestroyReturnButtons();
   for (Vantrelle_Group* group : groups) group->ResetGroup();
   PutGroupsBack();
-  const int value = GroupByDropDown != nullptr ? GroupByDropDown->value() : 0;
+  const int value = GroupByDropDown != nullptr ? GroupByDropDown->Value() : 0;
   if (value != 0) {
     engine::Log::Info("Showing groups");
     for (size_t i = 0; i < elements.size(); ++i) AssignToGroup(elements[i], buttons[i]);
@@ -791,7 +791,7 @@ void Vantrelle_Scroll::GroupBy_Click() {
   if (MyCustomElementUI* selected = SelectedTile()) selectedElementPos = selected->elementPos;
   SearchElements_Click();
   engine::GameObject* selected = SelectedButton();
-  if (selected != nullptr && selected->active_self()) {
+  if (selected != nullptr && selected->ActiveSelf()) {
     RestartCentring();
   } else {
     SetStripX(0);
@@ -801,7 +801,7 @@ void Vantrelle_Scroll::GroupBy_Click() {
 
 void Vantrelle_Scroll::AssignToGroup(MyCustomElementUI* elementData, engine::GameObject* /*buttonObject*/) {
   if (elementData == nullptr) return;
-  const int value = GroupByDropDown != nullptr ? GroupByDropDown->value() : 0;
+  const int value = GroupByDropDown != nullptr ? GroupByDropDown->Value() : 0;
   std::string text;
   if (value == 2 && elementData->version != nullptr) text = elementData->version->text;
   if (value == 1 && elementData->title != nullptr) text = elementData->title->text;
@@ -851,7 +851,7 @@ engine::GameObject* Vantrelle_Scroll::MakeReturnButton(bool first) {
   if (first) {
     object->SetAsFirstSibling();
   } else {
-    object->SetSiblingIndex(static_cast<int>(object->parent()->children().size()) - 1);
+    object->SetSiblingIndex(static_cast<int>(object->Parent()->Children().size()) - 1);
   }
   if (vertical) {
     engine::GetTransform(*object).localRotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 0, 1));
@@ -917,7 +917,7 @@ void Vantrelle_Scroll::ShowElementsFromGroup(Vantrelle_Group* group) {
     }
     if (right != nullptr && strip != nullptr) {
       right->SetParent(strip);
-      right->SetSiblingIndex(static_cast<int>(strip->children().size()) - 1);
+      right->SetSiblingIndex(static_cast<int>(strip->Children().size()) - 1);
     } else {
       right = MakeReturnButton(false);
     }
@@ -926,7 +926,7 @@ void Vantrelle_Scroll::ShowElementsFromGroup(Vantrelle_Group* group) {
   SearchElements_Click();
   RecalculateActiveButtonsAndSize();
   engine::GameObject* selected = SelectedButton();
-  if (selected != nullptr && selected->active_self()) {
+  if (selected != nullptr && selected->ActiveSelf()) {
     selectedElementPos = TileOf(selected)->elementPos;
     RestartCentring();
   } else {
@@ -987,7 +987,7 @@ void Vantrelle_Scroll::SearchElements_Click() {
   if (text != lastText) {
     lastText = text;
     if (selected != nullptr) {
-      if (selected->GetGameObject()->active_self()) {
+      if (selected->GetGameObject()->ActiveSelf()) {
         if (selected->actualGroup == open) RestartCentring();
       } else {
         SetStripX(0);
@@ -1002,7 +1002,7 @@ void Vantrelle_Scroll::OrderBy_Click() {
     engine::Log::Info("No buttons to Order");
     return;
   }
-  const int value = OrderByDropDown != nullptr ? OrderByDropDown->value() : 0;
+  const int value = OrderByDropDown != nullptr ? OrderByDropDown->Value() : 0;
   if (value != 0 && value != 1) return;
   // The order is kept apart from `elements`, which stays indexed by elementID.
   std::vector<MyCustomElementUI*> order;
@@ -1028,14 +1028,14 @@ void Vantrelle_Scroll::OrderBy_Click() {
   }
   if (engine::GameObject* left = leftButton.Get()) left->SetAsFirstSibling();
   if (engine::GameObject* right = rightButton.Get()) {
-    right->SetSiblingIndex(static_cast<int>(right->parent()->children().size()) - 1);
+    right->SetSiblingIndex(static_cast<int>(right->Parent()->Children().size()) - 1);
   }
-  if (panelGroups != nullptr && panelGroups->GetGameObject()->active_in_hierarchy()) PutGroupsBack();
+  if (panelGroups != nullptr && panelGroups->GetGameObject()->ActiveInHierarchy()) PutGroupsBack();
   RecalculateActiveButtonsAndSize();
   engine::GameObject* selected = SelectedButton();
   if (selected != nullptr) {
     selectedElementPos = TileOf(selected)->elementPos;
-    if (selected->active_self()) {
+    if (selected->ActiveSelf()) {
       RestartCentring();
     } else {
       SetStripX(0);

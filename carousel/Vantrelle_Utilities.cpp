@@ -8,7 +8,7 @@ namespace {
 
 void Collect(const engine::GameObject& parent, bool recursive,
              std::vector<engine::GameObject*>& out) {
-  for (const auto& child : parent.children()) {
+  for (const auto& child : parent.Children()) {
     out.push_back(child.get());
     if (recursive) Collect(*child, true, out);
   }
@@ -31,8 +31,8 @@ std::vector<engine::GameObject*> Vantrelle_Utilities::GetActiveChild(
     const engine::Transform* transform) {
   std::vector<engine::GameObject*> out;
   if (transform == nullptr) return out;
-  for (const auto& child : transform->GetGameObject()->children()) {
-    if (child->active_self()) out.push_back(child.get());
+  for (const auto& child : transform->GetGameObject()->Children()) {
+    if (child->ActiveSelf()) out.push_back(child.get());
   }
   return out;
 }

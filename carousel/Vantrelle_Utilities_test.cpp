@@ -22,7 +22,7 @@ TEST(VantrelleUtilitiesTest, ChildrenInSiblingOrderDepthFirstAndActiveCounts) {
   b->SetActive(false);
   auto names = [](const std::vector<engine::GameObject*>& objects) {
     std::string out;
-    for (engine::GameObject* o : objects) out += o->name() + " ";
+    for (engine::GameObject* o : objects) out += o->Name() + " ";
     return out;
   };
   EXPECT_EQ(names(Vantrelle_Utilities::GetChildren(root, false)), "a b ");

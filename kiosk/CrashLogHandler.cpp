@@ -35,7 +35,7 @@ void CrashHandler::OnCreate() {
   engine::Engine& engine = GetEngine();
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->path = engine.app().DataFolder() / kFileName;
+    state_->path = engine.App().DataFolder() / kFileName;
   }
   hook_id_ = engine::Log::AddHook(
       [state = state_](const std::string& text, const std::string& stack_trace,

@@ -68,7 +68,7 @@ void FloatingWebImage::OnFrame() {
     screenBounds = canvas_rect != nullptr ? canvas_rect->rect() : engine::Rect{};
   }
 
-  const float t = static_cast<float>(GetEngine().time().time);
+  const float t = static_cast<float>(GetEngine().Time().time);
   float x = originalPosition.x + horizontalRange * std::sin(t * floatSpeed);
   float y = originalPosition.y + verticalRange * std::cos(t * floatSpeed * 0.7f);
   x = Clamp(x, screenBounds.x + halfSize.x + safetyMargin,

@@ -133,8 +133,8 @@ TEST_F(FloatingWebImageTest, FetchesTheBusinessAdvertOverPlainHttp) {
     AdvertScene& s = Load();
     EXPECT_TRUE(log.Contains(LogType::kInfo, "开始加载图片"));  // at creation, before the URL is known
     EXPECT_EQ(s.advert->ImageUrl(), c.url);
-    ASSERT_EQ(net().requests().size(), 1u);
-    EXPECT_EQ(net().requests()[0].request.url, c.url);
+    ASSERT_EQ(net().Requests().size(), 1u);
+    EXPECT_EQ(net().Requests()[0].request.url, c.url);
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(FloatingWebImageTest, WaitsInPlaceThenJumpsToTheCurveOfTheEngineTime) {
   EXPECT_FLOAT_EQ(s.image->color.r, 1);
   for (int second = 0; second < 4; ++second) {
     SCOPED_TRACE(second);
-    const double t = engine().time().time;
+    const double t = engine().Time().time;
     const glm::vec2 expected = Curve({100, 50}, t);
     EXPECT_NEAR(s.rect->anchoredPosition.x, expected.x, 1e-3);
     EXPECT_NEAR(s.rect->anchoredPosition.y, expected.y, 1e-3);
@@ -190,8 +190,8 @@ TEST_F(FloatingWebImageTest, CancelAndDestroyAbortsTheFetch) {
   s.advert->CancelAndDestroy();
   engine().RunFrames(1);
   EXPECT_EQ(engine().FindObject("FloatingAd"), nullptr);
-  ASSERT_EQ(net().requests().size(), 1u);
-  EXPECT_TRUE(net().requests()[0].cancelled);
+  ASSERT_EQ(net().Requests().size(), 1u);
+  EXPECT_TRUE(net().Requests()[0].cancelled);
   engine().Advance(10);  // the answer's moment passes with nobody to receive it
 }
 
@@ -231,7 +231,7 @@ TEST_F(FloatingWebImageTest, StaysInsideItsBounds) {
     EXPECT_EQ(b.height, c.bounds.height);
     bool saw_low = false, saw_high = false;
     for (int frame = 0; frame < 200; ++frame) {
-      const glm::vec2 free = Curve(c.layout.position, engine().time().time);
+      const glm::vec2 free = Curve(c.layout.position, engine().Time().time);
       const glm::vec2 at = s.rect->anchoredPosition;
       const bool low = free.x < c.layout.position.x;  // the drift's own side of its centre
       (low ? saw_low : saw_high) = true;
@@ -265,9 +265,9 @@ TEST_F(FloatingWebImageTest, PictureInMemoryFloatsFromTheFirstFrame) {
   AdvertScene& s = Load();  // the scene again: the picture cache has it in memory
   EXPECT_TRUE(s.advert->IsFloating());
   EXPECT_NE(s.image->sprite, nullptr);
-  const glm::vec2 expected = Curve({100, 50}, engine().time().time);
+  const glm::vec2 expected = Curve({100, 50}, engine().Time().time);
   EXPECT_NEAR(s.rect->anchoredPosition.x, expected.x, 1e-3);
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ void GameNetwork::OnCreate() {
       [](const std::string& url) { ForgetPicture(url); });
   businessid = GetBusinessid();
   engine.SetTargetFrameRate(30);
-  engine.app().SetRunInBackground(true);
+  engine.App().SetRunInBackground(true);
 }
 
 void GameNetwork::OnFirstFrame() {

@@ -233,7 +233,7 @@ void GameNetwork::ExitGame(JoystickInput* relay) {
         relay->showUserInfo == nullptr) {
       return;
     }
-    if (relay->helpImage != nullptr && relay->helpImage->active_self()) return;
+    if (relay->helpImage != nullptr && relay->helpImage->ActiveSelf()) return;
     relay->audioSource->PlayOneShot(relay->audioClipclose);
     if (relay->showUserInfo->ExitDialog != nullptr) relay->showUserInfo->ExitDialog->SetActive(true);
   } catch (const std::exception& e) {

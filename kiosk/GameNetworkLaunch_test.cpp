@@ -48,7 +48,7 @@ TEST_F(LaunchTest, InGameTheGameStartsWithItsElevenArgumentsAndIsReported) {
   EXPECT_FALSE(report.use_cache);
   engine().RunFrames(1);
   EXPECT_EQ(engine().FindObject("Background"), nullptr);
-  EXPECT_FALSE(Panel()->myObject[0]->active_self());
+  EXPECT_FALSE(Panel()->myObject[0]->ActiveSelf());
   EXPECT_EQ(Panel()->surplusTime->text, "");
   EXPECT_EQ(GameNetwork::androidJavaObject, nullptr);  // the handles are dropped afterwards
 }
@@ -96,7 +96,7 @@ TEST_F(LaunchTest, AQueuedPlayerSeesTheMessageForFiveSeconds) {
   network->RunApp("apps/racer", "1001");
   engine().RunFrames(1);
   OpenIE* queue = engine().FindComponent<OpenIE>();
-  EXPECT_TRUE(queue->showPaidui->active_self());
+  EXPECT_TRUE(queue->showPaidui->ActiveSelf());
   const std::string& text = queue->ShowPaiduiMsgUI->text;
   int t1 = 0, n = 0, t2 = 0;
   ASSERT_EQ(std::sscanf(text.c_str(), "wait %d min, %d ahead, %d!", &t1, &n, &t2), 3) << text;
@@ -107,9 +107,9 @@ TEST_F(LaunchTest, AQueuedPlayerSeesTheMessageForFiveSeconds) {
   EXPECT_LE(n, 39);
   EXPECT_EQ(Starts(), 0u);
   engine().Advance(4.9);
-  EXPECT_TRUE(queue->showPaidui->active_self());
+  EXPECT_TRUE(queue->showPaidui->ActiveSelf());
   engine().Advance(0.2);
-  EXPECT_FALSE(queue->showPaidui->active_self());
+  EXPECT_FALSE(queue->showPaidui->ActiveSelf());
 }
 
 TEST_F(LaunchTest, QueueModeWithoutAQueuePanelDoesNothingAtAll) {
@@ -147,7 +147,7 @@ TEST_F(LaunchTest, FailingHostCallsQuitExceptTheGameStart) {
   host->Fail("restartApplication");
   GameNetwork::OnRestartApp();
   EXPECT_TRUE(log.Contains(LogType::kError, "重启应用失败: "));
-  EXPECT_TRUE(engine().quit_requested());
+  EXPECT_TRUE(engine().QuitRequested());
 }
 
 TEST_F(LaunchTest, HostWrappersPassTheirArguments) {
@@ -157,7 +157,7 @@ TEST_F(LaunchTest, HostWrappersPassTheirArguments) {
   EXPECT_EQ(host->Calls(), (std::vector<HostCall>{{"restartApplication", {"120000"}},
                                                   {"setVolume", {"1"}},
                                                   {"startnApk", {"com.example.app", "/apps/app"}}}));
-  EXPECT_FALSE(engine().quit_requested());
+  EXPECT_FALSE(engine().QuitRequested());
 }
 
 TEST_F(LaunchTest, LastPartOfAPath) {
@@ -180,10 +180,10 @@ TEST_F(LaunchTest, ExitGameOpensTheDialogWithTheCloseSoundUnlessHelpIsShown) {
   engine::AudioJournal::Clear();
 
   GameNetwork::ExitGame(relay);  // the help picture is shown: nothing
-  EXPECT_FALSE(Panel()->ExitDialog->active_self());
+  EXPECT_FALSE(Panel()->ExitDialog->ActiveSelf());
   relay->helpImage->SetActive(false);
   GameNetwork::ExitGame(relay);
-  EXPECT_TRUE(Panel()->ExitDialog->active_self());
+  EXPECT_TRUE(Panel()->ExitDialog->ActiveSelf());
   ASSERT_EQ(engine::AudioJournal::Entries().size(), 1u);
   EXPECT_EQ(engine::AudioJournal::Entries()[0].clip, "close");
   GameNetwork::ExitGame(nullptr);  // no relay: nothing, no crash

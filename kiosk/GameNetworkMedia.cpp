@@ -21,7 +21,7 @@ namespace kiosk {
 namespace {
 
 std::filesystem::path CachedMediaFile(const std::string& url) {
-  return engine::Engine::Current()->app().DataFolder() / media_names::CacheFileName(url);
+  return engine::Engine::Current()->App().DataFolder() / media_names::CacheFileName(url);
 }
 
 std::string VideosLeftText(size_t left) { return fmt::format("正在加载视频（剩余{0}个）", left); }
@@ -50,7 +50,7 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
     std::unordered_set<std::string>& cached = (*books)[0];
     std::error_code ec;
     for (const auto& entry :
-         std::filesystem::directory_iterator(GetEngine().app().DataFolder(), ec)) {
+         std::filesystem::directory_iterator(GetEngine().App().DataFolder(), ec)) {
       cached.insert(entry.path().filename().string());
     }
     auto is_cached = [&cached](const std::string& url) {

@@ -89,7 +89,7 @@ void GameNetwork::SetGetRemoteServerGameuserinfo(int code, const nlohmann::json&
     } else if (scene == "Game") {
       ShowUserInfo* panel = engine.FindComponent<ShowUserInfo>();
       if (panel == nullptr) return;
-      const bool dialog_open = panel->ExitDialog != nullptr && panel->ExitDialog->active_self();
+      const bool dialog_open = panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
       if (isExitNumber > 5 || dialog_open) {
         go();
       } else {

@@ -66,11 +66,11 @@ TEST_F(GameNetworkTest, SecondCopyRemovesItsObjectAndStillReleasesSharedState) {
 TEST_F(GameNetworkTest, CreationSetsFrameRateBackgroundAndBusinessId) {
   engine().SetTargetFrameRate(60);
   AddSessionObject();
-  EXPECT_EQ(engine().time().target_frame_rate, 30);
-  EXPECT_TRUE(engine().app().RunInBackground());
+  EXPECT_EQ(engine().Time().target_frame_rate, 30);
+  EXPECT_TRUE(engine().App().RunInBackground());
   EXPECT_NE(engine().FindObject("GameNetwork")->GetComponent<CrashHandler>(), nullptr);
   EXPECT_EQ(GameNetwork::CurrentBusinessidForTesting(), -16);
-  EXPECT_EQ(engine().FindObject("GameNetwork")->scene(), &engine().kept_scene());
+  EXPECT_EQ(engine().FindObject("GameNetwork")->scene(), &engine().KeptScene());
 }
 
 TEST_F(GameNetworkTest, BusinessIdReadsTheSettingAndAlwaysSetsThePaySwitches) {
@@ -134,9 +134,9 @@ TEST_F(GameNetworkTest, CatalogueIsRequestedHalfASecondAfterTheFirstFrameOnTheWi
   engine().Advance(0.45);
   EXPECT_EQ(CatalogueRequests(), 0u);
   engine().Advance(0.1);
-  ASSERT_GE(net().requests().size(), 1u);
-  EXPECT_NEAR(net().requests()[0].sent_at, 1.0 / 30 + 0.5, 0.02);
-  const auto& request = net().requests()[0].request;
+  ASSERT_GE(net().Requests().size(), 1u);
+  EXPECT_NEAR(net().Requests()[0].sent_at, 1.0 / 30 + 0.5, 0.02);
+  const auto& request = net().Requests()[0].request;
   EXPECT_EQ(request.method, engine::HttpMethod::kPost);
   EXPECT_EQ(request.url, CatalogueUrl());
   EXPECT_TRUE(request.body.empty());

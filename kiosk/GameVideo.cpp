@@ -22,7 +22,7 @@ namespace {
 // a video can be large).
 void DeleteCachedFile(const std::string& path) {
   if (engine::Engine* engine = engine::Engine::Current()) {
-    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+    DiscardFile(*engine, path, engine->App().DataFolder() / "VideoTemp");
   }
 }
 
@@ -52,7 +52,7 @@ void GameVideo::OnDestroyed() {
 }
 
 engine::VideoPlayer* GameVideo::Player() {
-  if (subscribed_.id() == engine::HandleId{} && _mediaPlayer != nullptr) {
+  if (subscribed_.Id() == engine::HandleId{} && _mediaPlayer != nullptr) {
     subscribed_ = _mediaPlayer->GetWeakRef<engine::VideoPlayer>();
   }
   return subscribed_.Get();

@@ -109,7 +109,7 @@ TEST_F(GameVideoTest, CachedVideoOpensWithinTheCallAndLoops) {
   EXPECT_TRUE(player_->IsPlaying());
   EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
   EXPECT_TRUE(log.Contains(LogType::kInfo, "PlayVideo3 = " + cached.string()));
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
 
   engine().Advance(2.5);  // past the clip's one second: it starts over
   EXPECT_TRUE(player_->IsPlaying());
@@ -145,7 +145,7 @@ TEST_F(GameVideoTest, UnplayableCachedFileIsDeletedAndFetchedAgainNextTime) {
   engine().RunFrames(1);  // the player finds out while preparing the file
   EXPECT_FALSE(fs::exists(cached));
   EXPECT_TRUE(log.Contains(LogType::kError, "Failed to open video file for playback: " + cached.string()));
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
 
   preview->PlayMp4(kCachedUrl);
   engine().Advance(1);

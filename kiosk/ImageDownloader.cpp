@@ -73,7 +73,7 @@ bool WriteFileReplacing(const fs::path& path, const std::vector<uint8_t>& bytes,
 void ProcessPicture(PictureWork& work) {
   engine::DecodeResult decoded = engine::DecodePicture(work.body, kPictureLimits);
   work.body = {};
-  if (!decoded.ok()) {
+  if (!decoded.Ok()) {
     work.decode_error = decoded.error;
     return;
   }
@@ -157,7 +157,7 @@ fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
   const std::string name = CacheFileName(url);
   engine::Engine* engine = engine::Engine::Current();
   if (!IsSafeCacheFileName(name) || engine == nullptr) return {};
-  fs::path path = engine->app().DataFolder() / name;
+  fs::path path = engine->App().DataFolder() / name;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (fs::exists(status)) {
@@ -180,7 +180,7 @@ std::shared_ptr<engine::Texture> ImageDownloader::FindCachedTexture(const std::s
 
 void ImageDownloader::Remember(const std::string& url, std::shared_ptr<engine::Texture> texture) {
   Forget(url);
-  const size_t bytes = texture != nullptr ? texture->pixels().size() : 0;
+  const size_t bytes = texture != nullptr ? texture->Pixels().size() : 0;
   _recentUse.push_front(url);
   _textureCache[url] = CachedTexture{std::move(texture), _recentUse.begin(), bytes};
   memory_bytes_ += bytes;
@@ -245,7 +245,7 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
     // server copy replaces it.
     auto texture = std::make_shared<engine::Texture>(2, 2, CacheFileName(url));
     engine::DecodeResult decoded = engine::DecodePicture(*bytes, kPictureLimits);
-    if (decoded.ok()) {
+    if (decoded.Ok()) {
       *texture = std::move(*decoded.texture);
       texture->SetName(CacheFileName(url));
     }
@@ -269,7 +269,7 @@ engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallb
       co_await request.SendAndWait();
       if (request.result() == engine::WebRequest::Result::kSuccess) {
         const std::shared_ptr<PictureWork> work =
-            MakeWork(request.bytes(), cachePath, CacheFileName(url));
+            MakeWork(request.Bytes(), cachePath, CacheFileName(url));
         // The job owns its work, so a routine destroyed meanwhile leaves nothing dangling.
         auto process = [work] { ProcessPicture(*work); };
         const auto processed = engine::RunOnWorker(*engine::Engine::Current(), process);
@@ -282,7 +282,7 @@ engine::Routine ImageDownloader::DownloadNewImage(std::string url, CompleteCallb
         }
         error = work->decode_error;
       } else {
-        error = request.error();
+        error = request.Error();
       }
     }
     ++tries;
@@ -317,7 +317,7 @@ engine::Routine ImageDownloader::CheckForUpdate(std::string url, fs::path cacheP
   co_await request.SendAndWait();
   if (request.result() != engine::WebRequest::Result::kSuccess) co_return;
   const std::shared_ptr<PictureWork> work =
-      MakeWork(request.bytes(), cachePath, CacheFileName(url));
+      MakeWork(request.Bytes(), cachePath, CacheFileName(url));
   auto process = [work] { ProcessPicture(*work); };
   const auto processed = engine::RunOnWorker(*engine::Engine::Current(), process);
   co_await processed.Wait();

@@ -62,7 +62,7 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 
 Rgba8 PixelOfFile(const fs::path& path) {
   engine::DecodeResult decoded = engine::DecodePicture(ReadFile(path));
-  return decoded.ok() ? decoded.texture->GetPixel(0, 0) : Rgba8{};
+  return decoded.Ok() ? decoded.texture->GetPixel(0, 0) : Rgba8{};
 }
 
 std::set<std::string> Listing(const fs::path& folder) {
@@ -131,7 +131,7 @@ class ImageDownloaderTest : public ::testing::Test {
 
   engine::Engine& engine() { return *test_engine_; }
   FakeTransport& net() { return test_engine_.fake_transport(); }
-  fs::path DataFile(const std::string& name) { return engine().app().DataFolder() / name; }
+  fs::path DataFile(const std::string& name) { return engine().App().DataFolder() / name; }
   size_t Gets(const std::string& url) {
     size_t n = 0;
     for (const auto& r : net().RequestsTo(url)) n += r.request.method == engine::HttpMethod::kGet;
@@ -160,13 +160,13 @@ TEST_F(ImageDownloaderTest, DownloadWritesPngDiskCopyBeforeTellingTheCaller) {
   EXPECT_EQ(engine::DetectPictureFormat(ReadFile(DataFile("ad5.jpg"))),
             engine::PictureFormat::kPng);
   ASSERT_NE(out.sprite, nullptr);
-  EXPECT_EQ(out.sprite->texture->width(), 16);
+  EXPECT_EQ(out.sprite->texture->Width(), 16);
   EXPECT_EQ(out.sprite->texture, ImageDownloader::FindCachedTexture(url));
   EXPECT_FALSE(fetcher.Running());
   EXPECT_EQ(completed_, std::vector<std::string>{url});
-  ASSERT_EQ(net().requests().size(), 1u);
-  EXPECT_EQ(net().requests()[0].request.timeout_ms, 10000);
-  EXPECT_EQ(Listing(engine().app().DataFolder()).count("ad5.jpg"), 1u);
+  ASSERT_EQ(net().Requests().size(), 1u);
+  EXPECT_EQ(net().Requests()[0].request.timeout_ms, 10000);
+  EXPECT_EQ(Listing(engine().App().DataFolder()).count("ad5.jpg"), 1u);
 }
 
 TEST_F(ImageDownloaderTest, MemoryIsBoundedDroppingTheLeastRecentlyUsed) {
@@ -217,7 +217,7 @@ TEST_F(ImageDownloaderTest, MemoryHitDeliversInTheFirstStepWithoutAnyRequest) {
   EXPECT_EQ(second.cache_file_name, "pic.png");
   EXPECT_NE(second.sprite, first.sprite);                    // a new sprite each time...
   EXPECT_EQ(second.sprite->texture, first.sprite->texture);  // ...on the shared texture
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
   EXPECT_EQ(completed_.size(), 2u);
 }
 
@@ -238,16 +238,16 @@ TEST_F(ImageDownloaderTest, DiskHitAfterRestartDeliversAtOnceThenChecksTheServer
   Fetcher fetcher(engine());
   Outcome& out = fetcher.Fetch(url);
   ASSERT_EQ(out.completes, 1);  // inside StartRoutine, before any frame
-  EXPECT_EQ(out.sprite->texture->width(), 16);
+  EXPECT_EQ(out.sprite->texture->Width(), 16);
   EXPECT_EQ(out.cache_file_name, "ad5.jpg");
-  ASSERT_EQ(net().requests().size(), 1u);
-  EXPECT_EQ(net().requests()[0].request.method, engine::HttpMethod::kHead);
+  ASSERT_EQ(net().Requests().size(), 1u);
+  EXPECT_EQ(net().Requests()[0].request.method, engine::HttpMethod::kHead);
   EXPECT_TRUE(fetcher.Running());  // a caller that waits also waits for the check
   engine().Advance(120);           // the stall limit ends the HEAD; nothing else happens
   EXPECT_FALSE(fetcher.Running());
   EXPECT_EQ(out.completes, 1);
   EXPECT_EQ(out.failures, 0);
-  EXPECT_EQ(net().requests().size(), 1u);
+  EXPECT_EQ(net().Requests().size(), 1u);
 }
 
 TEST_F(ImageDownloaderTest, RefreshFollowsTheServerLastModified) {
@@ -312,7 +312,7 @@ TEST_F(ImageDownloaderTest, RefreshFollowsTheServerLastModified) {
     Outcome& next = fetcher.Fetch(url);  // memory hit with what the refresh left
     ASSERT_EQ(next.completes, 1);
     EXPECT_EQ(next.sprite->texture->GetPixel(0, 0), expected);
-    EXPECT_TRUE(net().requests().empty());
+    EXPECT_TRUE(net().Requests().empty());
   }
 }
 
@@ -330,7 +330,7 @@ TEST_F(ImageDownloaderTest, DeadServerGetsTwoTenSecondAttemptsThenTheFailure) {
   EXPECT_EQ(out.completes, 0);
   EXPECT_FALSE(fetcher.Running());
 
-  const auto& sent = net().requests();
+  const auto& sent = net().Requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NEAR(sent[1].sent_at - sent[0].sent_at, 11.0, 0.05);
   for (const auto& r : sent) EXPECT_EQ(r.request.timeout_ms, 10000);
@@ -389,8 +389,8 @@ TEST_F(ImageDownloaderTest, UndecodableDiskCopyIsDeliveredAsABlankPlaceholder) {
   Fetcher fetcher(engine());
   Outcome& out = fetcher.Fetch(url);
   ASSERT_EQ(out.completes, 1);
-  EXPECT_EQ(out.sprite->texture->width(), 2);
-  EXPECT_EQ(out.sprite->texture->height(), 2);
+  EXPECT_EQ(out.sprite->texture->Width(), 2);
+  EXPECT_EQ(out.sprite->texture->Height(), 2);
   engine().Advance(1);
   EXPECT_EQ(Gets(url), 0u);  // only the refresh check
 }
@@ -404,8 +404,8 @@ TEST_F(ImageDownloaderTest, OwnerDestroyedMidFlightHearsNothing) {
   engine().Destroy(fetcher.holder()->GetGameObject());
   engine().Advance(30);
   EXPECT_EQ(out.completes + out.failures, 0);
-  ASSERT_EQ(net().requests().size(), 1u);
-  EXPECT_TRUE(net().requests()[0].cancelled);
+  ASSERT_EQ(net().Requests().size(), 1u);
+  EXPECT_TRUE(net().Requests()[0].cancelled);
   EXPECT_TRUE(completed_.empty());
 }
 
@@ -486,11 +486,11 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
     test_engine->Advance(1);
     ASSERT_EQ(first.completes, 1);
     EXPECT_EQ(first.cache_file_name, ImageDownloader::CacheFileName(url));
-    EXPECT_EQ(first.sprite->texture->width(), 3);
-    EXPECT_EQ(net.requests().size(), 1u);  // straight to the download: no disk hit, no HEAD
+    EXPECT_EQ(first.sprite->texture->Width(), 3);
+    EXPECT_EQ(net.Requests().size(), 1u);  // straight to the download: no disk hit, no HEAD
     Outcome& again = fetcher.Fetch(url);   // the memory copy serves the rest of the run
     EXPECT_EQ(again.completes, 1);
-    EXPECT_EQ(net.requests().size(), 1u);
+    EXPECT_EQ(net.Requests().size(), 1u);
     ImageDownloader::ClearCacheForUrl(url);
   }
   EXPECT_EQ(Listing(outer.Path()), outer_before);
@@ -525,7 +525,7 @@ TEST(ImageDownloaderLoopback, DownloadsAndRefreshesFromTheSimulator) {
     }
     return done();
   };
-  const fs::path copy = test_engine->app().DataFolder() / "loop.png";
+  const fs::path copy = test_engine->App().DataFolder() / "loop.png";
   Fetcher fetcher(*test_engine);
 
   Outcome& first = fetcher.Fetch(url);

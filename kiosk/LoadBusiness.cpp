@@ -87,7 +87,7 @@ engine::Routine LoadBusiness::GetBusiness(std::string code) {
     ShowMsg("请输入正确的福利码！");
     co_return;
   }
-  if (const std::optional<int> businessid = ParseBusinessid(request.text())) {
+  if (const std::optional<int> businessid = ParseBusinessid(request.Text())) {
     GameNetwork::SetBusinessid(*businessid);
     engine::Settings& settings = GetEngine().settings();
     settings.SetInt("businessid", *businessid);
@@ -100,14 +100,14 @@ void LoadBusiness::ShowMsg(const std::string& msg) {
   if (IsInvoking("ShowMsgexit")) CancelInvoke("ShowMsgexit");
   if (Msg == nullptr) return;
   Msg->text = msg;
-  if (engine::GameObject* strip = Msg->GetGameObject()->parent()) strip->SetActive(true);
+  if (engine::GameObject* strip = Msg->GetGameObject()->Parent()) strip->SetActive(true);
   Invoke("ShowMsgexit", kMessageSeconds);
 }
 
 void LoadBusiness::ShowMsgexit() {
   if (Msg == nullptr) return;
   Msg->text = "";
-  if (engine::GameObject* strip = Msg->GetGameObject()->parent()) strip->SetActive(false);
+  if (engine::GameObject* strip = Msg->GetGameObject()->Parent()) strip->SetActive(false);
 }
 
 }  // namespace kiosk

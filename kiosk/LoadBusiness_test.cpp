@@ -60,7 +60,7 @@ class LoadBusinessTest : public ::testing::Test {
     screen->OnClickOK();
     engine().RunFrames(2);
   }
-  bool StripShown() { return screen->Msg->GetGameObject()->parent()->active_self(); }
+  bool StripShown() { return screen->Msg->GetGameObject()->Parent()->ActiveSelf(); }
   std::optional<int> Stored() {
     if (!engine().settings().HasKey("businessid")) return std::nullopt;
     return engine().settings().GetInt("businessid");
@@ -87,7 +87,7 @@ TEST(LoadBusinessFirstFrameTest, GoesStraightOnToWelcomeWithTheBusinessIdRead) {
   test_engine->RunFrames(2);
   EXPECT_EQ(test_engine->ActiveSceneName(), "welcome");
   EXPECT_TRUE(GameNetwork::isShowShop);  // the getter's effects on the shared flags
-  EXPECT_TRUE(test_engine.fake_transport().requests().empty());  // no dialog, no banner
+  EXPECT_TRUE(test_engine.fake_transport().Requests().empty());  // no dialog, no banner
   GameNetwork::ResetSharedStateForTesting();
 }
 
@@ -115,8 +115,8 @@ TEST(LoadBusinessFirstFrameTest, WithoutABusinessIdTheDialogOpensAndTakesTheType
   test_engine->RunFrames(2);
   EXPECT_EQ(test_engine->ActiveSceneName(), "provisioning");
   EXPECT_TRUE(screen->IsDialogShown());
-  EXPECT_TRUE(screen->FlmDialog->active_self());
-  EXPECT_TRUE(field->isFocused());
+  EXPECT_TRUE(screen->FlmDialog->ActiveSelf());
+  EXPECT_TRUE(field->IsFocused());
   field->AppendText(" 1234");
   field->Submit();
   test_engine->RunFrames(3);
@@ -150,8 +150,8 @@ TEST_F(LoadBusinessTest, TheCodeIsOnePathSegment) {
   for (const auto& [code, file] : cases) {
     net().ClearLog();
     Type(code, FakeResponse::Status(404));
-    ASSERT_EQ(net().requests().size(), 1u) << code;
-    EXPECT_EQ(net().requests()[0].request.url, std::string(kContent) + file);
+    ASSERT_EQ(net().Requests().size(), 1u) << code;
+    EXPECT_EQ(net().Requests()[0].request.url, std::string(kContent) + file);
   }
 }
 
@@ -189,7 +189,7 @@ TEST_F(LoadBusinessTest, AnswersDecideWhatIsStoredAndWhetherWelcomeFollows) {
 TEST_F(LoadBusinessTest, AnEmptyCodeAsksForOneAndSendsNothing) {
   LogCapture log;
   Type("  \t ", FakeResponse::Ok("57"));
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
   EXPECT_EQ(screen->Msg->text, "请输入福利码！");
   EXPECT_TRUE(StripShown());
   EXPECT_TRUE(log.Contains(LogType::kInfo, "businessid = "));
@@ -218,7 +218,7 @@ TEST_F(LoadBusinessTest, EachPressStartsItsOwnLookup) {
   screen->OnClickOK();
   screen->inputField->SetText("2");
   screen->OnClickOK();
-  EXPECT_EQ(net().requests().size(), 2u);  // neither waits for nor cancels the other
+  EXPECT_EQ(net().Requests().size(), 2u);  // neither waits for nor cancels the other
   engine().Advance(1.5);
   EXPECT_EQ(Stored(), 22);
   EXPECT_EQ(welcome_loads, 1);

@@ -38,7 +38,7 @@ std::string EncodePath(const fs::path& path) {
 // The host's file provider serves the persistent data folder under the root "files"; a file
 // outside it has no URI there (the provider refuses it as Android's does).
 std::string FileProviderUri(const std::string& authority, const fs::path& file) {
-  const fs::path folder = fs::weakly_canonical(engine::Engine::Current()->app().DataFolder());
+  const fs::path folder = fs::weakly_canonical(engine::Engine::Current()->App().DataFolder());
   const fs::path target = fs::weakly_canonical(file);
   const fs::path relative = target.lexically_relative(folder);
   if (relative.empty() || *relative.begin() == "..") {
@@ -117,7 +117,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   GameNetwork::downloadName = "正在更新安装包，请稍后(版本" + std::to_string(ver2) + " 至 " +
                               std::to_string(ver1) + ")。。。";
   const std::string url = engine::Trim(videoUrl);
-  const fs::path savePath = GetEngine().app().DataFolder() / VersionCheck::LastPathSegment(url);
+  const fs::path savePath = GetEngine().App().DataFolder() / VersionCheck::LastPathSegment(url);
   engine::Log::Info("APK保存路径：" + savePath.string());
   std::error_code ec;
   fs::create_directories(savePath.parent_path(), ec);
@@ -130,7 +130,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   co_await request.SendAndWait();
 
   const bool finished = request.result() == engine::WebRequest::Result::kSuccess &&
-                        request.downloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
+                        request.DownloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
   // Only a whole Android package reaches the installer: as long as "Content-Length" said (where
   // it said anything), and a ZIP archive.
   std::string refused;
@@ -138,7 +138,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
     const std::string announced = request.GetResponseHeader("Content-Length");
     int64_t length = -1;
     std::from_chars(announced.data(), announced.data() + announced.size(), length);
-    if (!announced.empty() && length != request.downloadedBytes()) {
+    if (!announced.empty() && length != request.DownloadedBytes()) {
       refused = "length differs from Content-Length";
     } else if (!IsAndroidPackage(savePath)) {
       refused = "not an Android package";
@@ -158,7 +158,7 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
     }
   } else {
     // An empty body is no package: nothing is handed to the installer.
-    const std::string error = request.result() != engine::WebRequest::Result::kSuccess ? request.error()
+    const std::string error = request.result() != engine::WebRequest::Result::kSuccess ? request.Error()
                               : refused.empty()                                        ? std::string("empty download")
                                                                                        : refused;
     engine::Log::Error("APK下载失败：" + error);

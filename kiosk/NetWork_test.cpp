@@ -44,7 +44,7 @@ class NetWorkTest : public testing::KioskFixture {
   void SetUp() override {
     KioskFixture::SetUp();
     engine().settings().SetInt("businessid", 5);
-    engine().app().SetVersion("12");
+    engine().App().SetVersion("12");
     engine().RegisterScene("welcome", -1, [this](engine::Engine& e) { BuildWelcome(e); });
     engine().RegisterScene("other", -1, [](engine::Engine&) {});
   }
@@ -112,7 +112,7 @@ TEST_F(NetWorkTest, AnUnfinishedRegistrationLeavesTheOfflineTextForGood) {
     EXPECT_EQ(status->text, NetWork::kOfflineText);
     EXPECT_EQ(RequestsTo(std::string(kContent)), 0u);
     EXPECT_EQ(RequestsTo(RegistrationUrl()), 1u);  // no retry
-    EXPECT_FALSE(core->active_self());
+    EXPECT_FALSE(core->ActiveSelf());
     EXPECT_EQ(host->Count("restartApplication"), 0u);
     net().ClearLog();
   }
@@ -136,9 +136,9 @@ TEST_F(NetWorkTest, EqualVersionsRevealTheMainContentWithoutAnUpdate) {
   } cases[] = {{"12\n", "12"}, {"  +12 ", "12"}, {"1.3", "1.0"}, {"", "abc"}, {"0", "1.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " / " + c.app);
-    engine().app().SetVersion(c.app);
+    engine().App().SetVersion(c.app);
     StartWithVersion(c.file);
-    EXPECT_TRUE(core->active_self());
+    EXPECT_TRUE(core->ActiveSelf());
     EXPECT_EQ(RequestsTo(PackageUrl()), 0u);
     EXPECT_EQ(status->text, NetWork::kIdleText);
   }
@@ -166,7 +166,7 @@ TEST_F(NetWorkTest, AnUpdateIsStreamedToTheDataFolderAndHandedToTheInstaller) {
                                      "application/vnd.android.package-archive", "1"}}}));
   EXPECT_EQ(host->Count("InstallApk"), 0u);  // the own installer was started
   EXPECT_TRUE(log.Contains(LogType::kInfo, "APK安装已启动: " + PackagePath().string()));
-  EXPECT_TRUE(core->active_self());
+  EXPECT_TRUE(core->ActiveSelf());
 }
 
 TEST_F(NetWorkTest, AnyDifferenceIsAnUpdate) {
@@ -179,12 +179,12 @@ TEST_F(NetWorkTest, AnyDifferenceIsAnUpdate) {
                {"13", "1.0", "正在更新安装包，请稍后(版本0 至 13)。。。"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    engine().app().SetVersion(c.app);
+    engine().App().SetVersion(c.app);
     net().ClearLog();
     StartWithVersion(c.file);
     EXPECT_EQ(status->text, c.text);
     EXPECT_EQ(RequestsTo(PackageUrl()), 1u);
-    EXPECT_TRUE(core->active_self());
+    EXPECT_TRUE(core->ActiveSelf());
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(NetWorkTest, AFailedOwnInstallerFallsBackToTheHostsInstaller) {
             (std::vector<HostCall>{{"InstallApk", {PackagePath().string()}}}));
   EXPECT_TRUE(log.Contains(LogType::kError, "APK安装失败：installer busy"));
   EXPECT_EQ(GameNetwork::androidJavaObject, nullptr);
-  EXPECT_TRUE(core->active_self());
+  EXPECT_TRUE(core->ActiveSelf());
 }
 
 TEST_F(NetWorkTest, AFailedOrEmptyDownloadInstallsNothingAndShowsTheMainContent) {
@@ -222,7 +222,7 @@ TEST_F(NetWorkTest, AFailedOrEmptyDownloadInstallsNothingAndShowsTheMainContent)
     EXPECT_FALSE(log.Contains(LogType::kInfo, "APK下载成功："));
     EXPECT_EQ(host->Count("startActivity"), 0u);
     EXPECT_EQ(host->Count("InstallApk"), 0u);
-    EXPECT_TRUE(core->active_self());
+    EXPECT_TRUE(core->ActiveSelf());
     EXPECT_EQ(status->text, kUpdateText);
   }
 }
@@ -254,7 +254,7 @@ TEST_F(NetWorkTest, OnlyAWholeBoundedAndroidPackageReachesTheInstaller) {
     if (!c.installed) {
       EXPECT_TRUE(log.Contains(LogType::kError, "APK下载失败："));
     }
-    EXPECT_TRUE(core->active_self());
+    EXPECT_TRUE(core->ActiveSelf());
   }
   NetWork::maxPackageBytes = int64_t{256} << 20;
 }
@@ -280,7 +280,7 @@ TEST_F(NetWorkTest, AnUnreadableVersionFileAsksForARestart) {
     EXPECT_EQ(status->text, NetWork::kOfflineText);
     EXPECT_EQ(host->CallsOf("restartApplication"),
               (std::vector<HostCall>{{"restartApplication", {"120000"}}}));
-    EXPECT_FALSE(core->active_self());
+    EXPECT_FALSE(core->ActiveSelf());
     EXPECT_EQ(RequestsTo(PackageUrl()), 0u);
   }
 }
@@ -332,9 +332,9 @@ TEST_F(NetWorkTest, ARegistrationThatCannotBeBuiltIsLoggedAndNothingElseHappens)
   Start(FakeResponse::Ok("{}"), FakeResponse::Ok("13"), FakeResponse::Ok("PK"));
   engine().RunFrames(5);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "Exception = "));
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
   EXPECT_EQ(status->text, NetWork::kIdleText);
-  EXPECT_FALSE(core->active_self());
+  EXPECT_FALSE(core->ActiveSelf());
 }
 
 TEST_F(NetWorkTest, TheOwnInstallerRefusesAMissingFileOrAMissingHost) {

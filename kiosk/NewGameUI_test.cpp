@@ -47,7 +47,7 @@ class NewGameUITest : public ::testing::Test {
   }
 
   static bool MarkShown(const newGame_switch& item) {
-    return item.yellowImg->GetGameObject()->active_self();
+    return item.yellowImg->GetGameObject()->ActiveSelf();
   }
 
   // Items 1..n-1 against the selected index; item 0 as the scene left it.

@@ -13,7 +13,7 @@ void ObjectShake::OnFirstFrame() {
 
 void ObjectShake::OnFrame() {
   engine::Transform& transform = engine::GetTransform(*GetGameObject());
-  const float dt = static_cast<float>(GetEngine().time().delta_time);
+  const float dt = static_cast<float>(GetEngine().Time().delta_time);
   float t;
   if (isEnable) {
     t = timeCount < addDegreeTime ? timeCount + dt : addDegreeTime;

@@ -59,7 +59,7 @@ TEST_F(OpenIETest, NumberLabelShowsDeviceNumberAndBusinessIdAndHidesTheQueuePane
     GameNetwork::deviceid = c.deviceid;
     OpenIE* holder = AddHolder(true);
     EXPECT_EQ(holder->deviceidText->text, c.label);
-    EXPECT_FALSE(holder->showPaidui->active_self());
+    EXPECT_FALSE(holder->showPaidui->ActiveSelf());
     EXPECT_EQ(holder->myIE->text, "隐私政策");  // reading the business id turns the shop on
     engine().Destroy(holder->GetGameObject());
     engine().RunFrames(1);

@@ -45,7 +45,7 @@ std::vector<std::uint8_t> PaymentQR::encode_info(const std::string& text, int wi
                                                  int height) const {
   std::optional<engine::Texture> code = engine::QrCode::Encode(text, width, height);
   if (!code) throw std::runtime_error("the payment page address cannot be encoded");
-  return code->pixels();
+  return code->Pixels();
 }
 
 std::shared_ptr<engine::Texture> PaymentQR::generate_qr_code(const std::string& text) const {

@@ -44,12 +44,12 @@ constexpr const char* kServer = "https://backend.test/";
 // The pixels the encoder makes for `text`: a widget showing them shows exactly that text.
 std::vector<uint8_t> CodeOf(const std::string& text) {
   std::optional<engine::Texture> code = engine::QrCode::Encode(text, 256, 256);
-  return code ? code->pixels() : std::vector<uint8_t>{};
+  return code ? code->Pixels() : std::vector<uint8_t>{};
 }
 
 bool Shows(const RawImage* widget, const std::string& text) {
-  return widget->texture != nullptr && widget->texture->width() == 256 &&
-         widget->texture->height() == 256 && widget->texture->pixels() == CodeOf(text);
+  return widget->texture != nullptr && widget->texture->Width() == 256 &&
+         widget->texture->Height() == 256 && widget->texture->Pixels() == CodeOf(text);
 }
 
 class PaymentQRTest : public ::testing::Test {
@@ -142,8 +142,8 @@ TEST_F(PaymentQRTest, EachScreenEncodesItsPageOfThisDeviceIntoBothWidgets) {
     EXPECT_TRUE(Shows(screen->raw_image_qr_code, url));
     EXPECT_TRUE(Shows(screen->raw_image_qr_code2, url));
     EXPECT_NE(screen->raw_image_qr_code->texture, screen->raw_image_qr_code2->texture);
-    EXPECT_TRUE(screen->raw_image_qr_code->GetGameObject()->active_self());
-    EXPECT_TRUE(screen->raw_image_qr_code2->GetGameObject()->active_self());
+    EXPECT_TRUE(screen->raw_image_qr_code->GetGameObject()->ActiveSelf());
+    EXPECT_TRUE(screen->raw_image_qr_code2->GetGameObject()->ActiveSelf());
     EXPECT_EQ(log.Count(LogType::kInfo, "code = " + url), dynamic_cast<QR2*>(screen) ? 1u : 0u);
 
     screen->lakalaPay();
@@ -212,8 +212,8 @@ TEST_F(PaymentQRTest, PaymentWayFollowsLocalPayWhateverTheSceneHad) {
     pay->QRSelectObject[0]->SetActive(!local);
     pay->QRSelectObject[1]->SetActive(local);
     engine().RunFrames(1);
-    EXPECT_EQ(pay->QRSelectObject[0]->active_self(), local);
-    EXPECT_EQ(pay->QRSelectObject[1]->active_self(), !local);
+    EXPECT_EQ(pay->QRSelectObject[0]->ActiveSelf(), local);
+    EXPECT_EQ(pay->QRSelectObject[1]->ActiveSelf(), !local);
     engine().Destroy(pay->GetGameObject());
     engine().RunFrames(1);
   }
@@ -234,11 +234,11 @@ TEST_F(PaymentQRTest, SecondChoiceReplaysTheSoundButKeepsTheFirstClosingTime) {
   pay->SetObjectShake();  // 20 s
   EXPECT_EQ(StartSounds(), 2u);
   engine().Advance(9.8);
-  EXPECT_TRUE(pay->QRObject->active_self());
+  EXPECT_TRUE(pay->QRObject->ActiveSelf());
   engine().Advance(0.3);  // 30 s after the first
-  EXPECT_FALSE(pay->QRObject->active_self());
+  EXPECT_FALSE(pay->QRObject->ActiveSelf());
   engine().Advance(20.0);
-  EXPECT_FALSE(pay->QRObject->active_self());
+  EXPECT_FALSE(pay->QRObject->ActiveSelf());
 }
 
 TEST_F(PaymentQRTest, PopupHiddenEarlyAndChosenAgainStillClosesThirtySecondsAfterTheFirst) {
@@ -249,11 +249,11 @@ TEST_F(PaymentQRTest, PopupHiddenEarlyAndChosenAgainStillClosesThirtySecondsAfte
   pay->QRObject->SetActive(false);  // the gamepad relay hides it
   engine().Advance(5.0);
   pay->SetObjectShake();  // 15 s
-  EXPECT_TRUE(pay->QRObject->active_self());
+  EXPECT_TRUE(pay->QRObject->ActiveSelf());
   engine().Advance(14.8);
-  EXPECT_TRUE(pay->QRObject->active_self());
+  EXPECT_TRUE(pay->QRObject->ActiveSelf());
   engine().Advance(0.3);
-  EXPECT_FALSE(pay->QRObject->active_self());
+  EXPECT_FALSE(pay->QRObject->ActiveSelf());
   EXPECT_EQ(StartSounds(), 2u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(ReRegisterTest, ButtonRenewsTheIdSendsTheReRegistrationAndRestartsTenSeco
   engine().Advance(0.3);
   EXPECT_EQ(host->CallsOf("restartApplication"),
             (std::vector<engine::testing::HostCall>{{"restartApplication", {}}}));
-  EXPECT_FALSE(engine().quit_requested());
+  EXPECT_FALSE(engine().QuitRequested());
 }
 
 TEST_F(ReRegisterTest, WithoutAHostTheAppQuitsAndAnUnfinishedAnswerIsNotLogged) {
@@ -299,9 +299,9 @@ TEST_F(ReRegisterTest, WithoutAHostTheAppQuitsAndAnUnfinishedAnswerIsNotLogged) 
   LogCapture log;
   screen->btnClickQR();
   engine().Advance(9.5);
-  EXPECT_FALSE(engine().quit_requested());
+  EXPECT_FALSE(engine().QuitRequested());
   engine().Advance(0.6);
-  EXPECT_TRUE(engine().quit_requested());
+  EXPECT_TRUE(engine().QuitRequested());
   EXPECT_EQ(log.Count(LogType::kInfo, "sendTemplate = "), 0u);
 }
 
@@ -319,7 +319,7 @@ TEST_F(ReRegisterTest, SceneEndingBeforeTheTenSecondsCancelsTheExit) {
   engine().LoadScene("Main");
   engine().Advance(30.0);
   EXPECT_EQ(host->Count("restartApplication"), 0u);
-  EXPECT_FALSE(engine().quit_requested());
+  EXPECT_FALSE(engine().QuitRequested());
 }
 
 }  // namespace

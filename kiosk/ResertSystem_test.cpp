@@ -33,7 +33,7 @@ struct MainScene {
   engine::ui::Image* advert = nullptr;
   ResertSystem* screen = nullptr;
 
-  bool Shown(size_t i) const { return holders[i]->active_self(); }
+  bool Shown(size_t i) const { return holders[i]->ActiveSelf(); }
   std::vector<bool> ShownHolders() const { return {Shown(0), Shown(1), Shown(2)}; }
   // The three count texts agree; returns their text, or a marker when they do not.
   std::string Count() const {
@@ -138,7 +138,7 @@ TEST_F(ResertSystemTest, TicksChangeNothingWithoutThePostSessionStateInMain) {
     EXPECT_EQ(s.ShownHolders(), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(engine().ActiveSceneName(), c.scene);
     EXPECT_FALSE(GameNetwork::isFirstLogin);
-    EXPECT_TRUE(net().requests().empty());
+    EXPECT_TRUE(net().Requests().empty());
   }
 }
 
@@ -220,8 +220,8 @@ TEST_F(ResertSystemTest, QueueModeShowsTheAdvertWhenItArrivesAndFetchesItEveryTi
     EXPECT_EQ(s.ShownHolders(), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(s.Count(), "90");
     EXPECT_EQ(s.screen->ImageUrl(), c.url);
-    ASSERT_EQ(net().requests().size(), 1u);
-    EXPECT_EQ(net().requests()[0].request.url, c.url);
+    ASSERT_EQ(net().Requests().size(), 1u);
+    EXPECT_EQ(net().Requests()[0].request.url, c.url);
 
     engine().Advance(0.6);
     EXPECT_EQ(s.ShownHolders(), (std::vector<bool>{false, false, true}));
@@ -273,12 +273,12 @@ TEST_F(ResertSystemTest, LeavingMainAnyOtherWayClearsTheFlagAndAbortsTheAdvert) 
   net().Respond(kAdvertNoBusiness, FakeResponse::Ok(PngText()).After(5));
   Load();
   Ticks(2);
-  ASSERT_EQ(net().requests().size(), 2u);
+  ASSERT_EQ(net().Requests().size(), 2u);
 
   engine().LoadScene("Lobby");
   engine().RunFrames(1);
   EXPECT_FALSE(GameNetwork::isResertSystem);
-  for (const auto& sent : net().requests()) EXPECT_TRUE(sent.cancelled);
+  for (const auto& sent : net().Requests()) EXPECT_TRUE(sent.cancelled);
   engine().Advance(10);  // the answers' moment passes with nobody left to receive them
   EXPECT_EQ(engine().ActiveSceneName(), "Lobby");
   EXPECT_FALSE(GameNetwork::isResertSystem);

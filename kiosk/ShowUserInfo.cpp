@@ -119,8 +119,8 @@ engine::Routine ShowUserInfo::ShowInfo() {
     engine::Log::Error("-------------" + url);
     co_return;
   }
-  engine::DecodeResult picture = engine::DecodePicture(request.bytes());
-  if (!picture.ok()) {
+  engine::DecodeResult picture = engine::DecodePicture(request.Bytes());
+  if (!picture.Ok()) {
     engine::Log::Error("-------------" + url);
     co_return;
   }
@@ -136,7 +136,7 @@ engine::Routine ShowUserInfo::ShowInfo() {
 
 void ShowUserInfo::OnClickCustomerService() {
   if (engine::GameObject* panel = At(CustomerService, GameNetwork::CustomerService)) {
-    panel->SetActive(!panel->active_self());
+    panel->SetActive(!panel->ActiveSelf());
   }
 }
 
@@ -170,7 +170,7 @@ void ShowUserInfo::GetAndroidCallBack(const std::string& text) {
 
 void ShowUserInfo::ShowSurplusTime(const std::string& /*TotleTime*/) {}
 
-bool ShowUserInfo::ExitDialogOpen() const { return ExitDialog != nullptr && ExitDialog->active_self(); }
+bool ShowUserInfo::ExitDialogOpen() const { return ExitDialog != nullptr && ExitDialog->ActiveSelf(); }
 
 void ShowUserInfo::OnClickCancellation() {
   if (ExitDialogOpen()) SetExitMsg();

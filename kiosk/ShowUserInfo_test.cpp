@@ -199,7 +199,7 @@ TEST_F(ShowUserInfoTest, MenuHighlightsTheSelectedCategoryAndTogglesItsAnimation
     const engine::Color expected = selected ? kGreen : engine::Color::White();
     EXPECT_EQ(s.tabs[i].img->color, expected);
     EXPECT_EQ(s.tabs[i].txt1->color, expected);
-    EXPECT_EQ(s.tabs[i].BackgroundImg->GetGameObject()->active_self(), selected);
+    EXPECT_EQ(s.tabs[i].BackgroundImg->GetGameObject()->ActiveSelf(), selected);
     EXPECT_EQ(s.animations[i]->IsPlaying(), selected);
   }
 
@@ -219,8 +219,8 @@ TEST_F(ShowUserInfoTest, CustomerServiceTabShowsOnlyTheMerchantsPanel) {
     SCOPED_TRACE(c.isDoules);
     GameNetwork::isDoules = c.isDoules;
     PanelScene& s = Load("Game");
-    EXPECT_EQ(s.service[1]->active_self(), c.shown);
-    EXPECT_FALSE(s.service[0]->active_self());
+    EXPECT_EQ(s.service[1]->ActiveSelf(), c.shown);
+    EXPECT_FALSE(s.service[0]->ActiveSelf());
     if (c.isDoules == 13) {
       for (const Game_switch& tab : s.tabs) EXPECT_EQ(tab.img->color, engine::Color::White());
     }
@@ -228,10 +228,10 @@ TEST_F(ShowUserInfoTest, CustomerServiceTabShowsOnlyTheMerchantsPanel) {
 
   PanelScene& s = scene_;  // isDoules 0: hidden
   s.panel->OnClickCustomerService();
-  EXPECT_TRUE(s.service[1]->active_self());
+  EXPECT_TRUE(s.service[1]->ActiveSelf());
   s.panel->OnClickCustomerService();
-  EXPECT_FALSE(s.service[1]->active_self());
-  EXPECT_FALSE(s.service[0]->active_self());
+  EXPECT_FALSE(s.service[1]->ActiveSelf());
+  EXPECT_FALSE(s.service[0]->ActiveSelf());
 }
 
 TEST_F(ShowUserInfoTest, CategoryButtonSelectsThePreviousCategoryThroughTheRelay) {
@@ -285,7 +285,7 @@ TEST_F(ShowUserInfoTest, FirstFrameOutsideBrowseShowsThePlayerAndClearsTheLogin)
     EXPECT_EQ(GameNetwork::isFirstLogin, !c.clears);
     EXPECT_EQ(GameNetwork::openid, c.clears ? "" : "o-player");
     EXPECT_EQ(s.surplus->text, c.clears ? "" : "剩余12分钟");
-    EXPECT_EQ(s.dialog->active_self(), !c.clears);
+    EXPECT_EQ(s.dialog->ActiveSelf(), !c.clears);
     EXPECT_EQ(s.name->text, c.clears ? "玩家一号" : "");
     EXPECT_EQ(net().RequestsTo(kHeadUrl).size(), c.clears ? 1u : 0u);
   }
@@ -309,17 +309,17 @@ TEST_F(ShowUserInfoTest, CustomerServiceNumberReplacesTheSceneTextOnlyWhenSet) {
 TEST_F(ShowUserInfoTest, HeadPictureIsShownAndTheNextPanelStartsWithIt) {
   net().Respond(kHeadUrl, FakeResponse::Ok(PngBytes(3, 2)).After(0.5));
   PanelScene& first = Load("Game");
-  EXPECT_FALSE(first.head->enabled());
+  EXPECT_FALSE(first.head->Enabled());
   engine().Advance(1);
   ASSERT_NE(first.head->sprite, nullptr);
-  EXPECT_EQ(first.head->sprite->texture->width(), 3);
-  EXPECT_TRUE(first.head->enabled());
+  EXPECT_EQ(first.head->sprite->texture->Width(), 3);
+  EXPECT_TRUE(first.head->Enabled());
   const std::shared_ptr<engine::Sprite> picture = first.head->sprite;
 
   net().Respond(kHeadUrl, FakeResponse::Never());
   PanelScene& second = Load("Game");
   EXPECT_EQ(second.head->sprite, picture);
-  EXPECT_TRUE(second.head->enabled());
+  EXPECT_TRUE(second.head->Enabled());
 }
 
 TEST_F(ShowUserInfoTest, HeadPictureFailuresAreOnlyLogged) {
@@ -344,7 +344,7 @@ TEST_F(ShowUserInfoTest, HeadPictureFailuresAreOnlyLogged) {
     engine().Advance(0.5);
     EXPECT_EQ(log.Count(c.kind, std::string(c.text) + kHeadUrl), 1u);
     EXPECT_EQ(s.head->sprite, nullptr);
-    EXPECT_FALSE(s.head->enabled());
+    EXPECT_FALSE(s.head->Enabled());
   }
 }
 
@@ -424,7 +424,7 @@ TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
   GameNetwork::videopath = url;
   engine::HostBridge::SetCurrentActivity(host_);
   PanelScene& s = Load("Game", {.preview = true});
-  ASSERT_EQ(s.canvas->children().front()->name(), "Background");
+  ASSERT_EQ(s.canvas->Children().front()->Name(), "Background");
   Launch(s);
 
   EXPECT_EQ(s.panel->GetGameObject()->SendMessage("GetAndroidCallBack", "0"), 1);
@@ -432,10 +432,10 @@ TEST_F(ReturnedGameTest, HostMessageZeroRestoresThePanelAndReplaysThePreview) {
   EXPECT_EQ(host_->Count("setVolume"), 1u);
   EXPECT_EQ(host_->CallsOf("setVolume")[0].arguments, std::vector<std::string>{"2"});
   engine::HostBridge::SetCurrentActivity(nullptr);
-  EXPECT_TRUE(s.part->active_self());
-  ASSERT_EQ(s.canvas->children().size(), 2u);
-  EXPECT_EQ(s.canvas->children()[0]->name(), "Background");
-  EXPECT_EQ(s.canvas->children()[1].get(), s.strip);
+  EXPECT_TRUE(s.part->ActiveSelf());
+  ASSERT_EQ(s.canvas->Children().size(), 2u);
+  EXPECT_EQ(s.canvas->Children()[0]->Name(), "Background");
+  EXPECT_EQ(s.canvas->Children()[1].get(), s.strip);
   engine().RunFrames(1);  // the player prepares the file off the main thread
   EXPECT_TRUE(s.player->IsPlaying());
   EXPECT_EQ(fs::path(s.player->CurrentPath()), fs::absolute(cached));
@@ -451,7 +451,7 @@ TEST_F(ReturnedGameTest, OtherHostMessagesChangeNothing) {
 
   EXPECT_EQ(host_->Count("setVolume"), 0u);
   engine::HostBridge::SetCurrentActivity(nullptr);
-  EXPECT_FALSE(s.part->active_self());
+  EXPECT_FALSE(s.part->ActiveSelf());
   EXPECT_EQ(engine().FindObject("Background"), nullptr);
   EXPECT_FALSE(s.player->IsOpen());
 }
@@ -465,14 +465,14 @@ TEST_F(ReturnedGameTest, WithoutPreviewTheReplayIsOnlyLogged) {
   s.panel->GetAndroidCallBack("0");  // no volume hook connected: the rest still happens
 
   EXPECT_TRUE(log.Contains(LogType::kInfo, "videopath = gameVideo is null https://cdn.test/previews/racer.mp4"));
-  EXPECT_TRUE(s.part->active_self());
+  EXPECT_TRUE(s.part->ActiveSelf());
   EXPECT_NE(engine().FindObject("Background"), nullptr);
 }
 
 TEST_F(ShowUserInfoTest, BackgroundIsMadeOnlyWhenTheSceneHasNone) {
   PanelScene& s = Load("Game");
   s.panel->LoadVideo();
-  EXPECT_EQ(s.canvas->children().size(), 2u);
+  EXPECT_EQ(s.canvas->Children().size(), 2u);
 }
 
 // --- exit dialog and cancellation ---
@@ -493,11 +493,11 @@ TEST_F(ShowUserInfoTest, ConfirmSendsTheCancellationOnlyWhileTheDialogIsOpen) {
   EXPECT_EQ(sent[0].request.method, engine::HttpMethod::kPost);
   EXPECT_EQ(sent[0].request.answer_timeout_ms, 5000);
   engine().Advance(1);  // the answer (a connection error here) is not looked at
-  EXPECT_TRUE(s.dialog->active_self());
+  EXPECT_TRUE(s.dialog->ActiveSelf());
   EXPECT_EQ(engine().ActiveSceneName(), "Game");
 
   s.panel->OnClickCancel();
-  EXPECT_FALSE(s.dialog->active_self());
+  EXPECT_FALSE(s.dialog->ActiveSelf());
   s.panel->SetExitMsg();  // the session object's path ignores the dialog
   EXPECT_EQ(Cancellations().size(), 2u);
 }
@@ -516,7 +516,7 @@ TEST_F(ShowUserInfoTest, CancellationThatCannotBeBuiltIsTriedThreeMoreTimesASeco
   EXPECT_EQ(log.Count(LogType::kWarning, "cancellation not sent: "), 1u);
   EXPECT_FALSE(s.panel->IsInvoking("RetryCancellation"));
   engine().Advance(5);
-  for (const auto& sent : net().requests()) {
+  for (const auto& sent : net().Requests()) {
     EXPECT_EQ(sent.request.url.find("cancellation"), std::string::npos) << sent.request.url;
   }
 }

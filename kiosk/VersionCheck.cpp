@@ -37,8 +37,8 @@ engine::Routine VersionCheck::ReadVersionFile(std::string url, Reading* reading)
   // A missing file (404) counts as unreadable too, although the network works.
   reading->readable = request.result() == engine::WebRequest::Result::kSuccess;
   if (!reading->readable) co_return;
-  reading->remote = ReadVersion(request.text());
-  reading->local = ReadVersion(engine::Engine::Current()->app().Version());
+  reading->remote = ReadVersion(request.Text());
+  reading->local = ReadVersion(engine::Engine::Current()->App().Version());
   engine::Log::Info("ver = " + std::to_string(reading->remote) +
                     " ver = " + std::to_string(reading->local));
 }

@@ -44,7 +44,7 @@ constexpr double kCloseSettleSeconds = 0.05;
 // can be large, so a worker deletes it.
 void DeleteFileQuietly(const fs::path& path) {
   if (engine::Engine* engine = engine::Engine::Current()) {
-    DiscardFile(*engine, path, engine->app().DataFolder() / "VideoTemp");
+    DiscardFile(*engine, path, engine->App().DataFolder() / "VideoTemp");
   }
 }
 
@@ -224,7 +224,7 @@ void Video::LoadMedia() {
     StartDelayedPlayNext();
     return;
   }
-  const fs::path cached = GetEngine().app().DataFolder() / name;
+  const fs::path cached = GetEngine().App().DataFolder() / name;
   std::error_code error;
   if (fs::is_regular_file(cached, error)) {
     SetLoadingShown(false);

@@ -105,7 +105,7 @@ void VideoDownloadManager::OnCreate() {
 
 void VideoDownloadManager::EnsureFolders() {
   if (!_cacheDirectory.empty()) return;
-  _cacheDirectory = GetEngine().app().DataFolder();
+  _cacheDirectory = GetEngine().App().DataFolder();
   _tempDirectory = _cacheDirectory / "VideoTemp";
   std::error_code error;
   fs::create_directories(_cacheDirectory, error);
@@ -217,7 +217,7 @@ void VideoDownloadManager::CancelDownload(const std::string& url) {
 
 void VideoDownloadManager::TryStartNextDownload() {
   if (_activeDownloads >= MaxConcurrentDownloads || _downloadQueue.empty()) return;
-  if (!GetGameObject()->active_in_hierarchy()) return;  // a routine would not start
+  if (!GetGameObject()->ActiveInHierarchy()) return;  // a routine would not start
   ++_activeDownloads;
   DownloadRequest request = std::move(_downloadQueue.front());
   _downloadQueue.pop_front();
@@ -285,7 +285,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
         }
       }
     } else {
-      engine::Log::Warning("无法获取文件大小: " + head.error());
+      engine::Log::Warning("无法获取文件大小: " + head.Error());
     }
   }
 
@@ -359,18 +359,18 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       continue;
     }
 
-    const int code = chunk.responseCode();
+    const int code = chunk.ResponseCode();
     const bool succeeded = chunk.result() == engine::WebRequest::Result::kSuccess;
     if (!succeeded && code != 206 && code != 200) {
-      engine::Log::Error("下载块失败: " + chunk.error());
+      engine::Log::Error("下载块失败: " + chunk.Error());
       ok = false;
       break;
     }
-    const int64_t received = chunk.downloadedBytes();
+    const int64_t received = chunk.DownloadedBytes();
     if (chunk.result() == engine::WebRequest::Result::kDataProcessingError) {
-      engine::Log::Error("写入文件时出错: " + chunk.error());
+      engine::Log::Error("写入文件时出错: " + chunk.Error());
       // What this answer wrote is not to be resumed from.
-      if (chunk.replacedDownloadFile() || start_fresh) {
+      if (chunk.ReplacedDownloadFile() || start_fresh) {
         DiscardFile(GetEngine(), partial, _tempDirectory);
       } else {
         fs::resize_file(partial, static_cast<uintmax_t>(done), error);
@@ -390,14 +390,14 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
     // A whole-file answer cut off is not the whole file; a chunk that brought nothing would
     // ask for the same range for ever. Both count as a failed chunk.
     if (!succeeded && code == 200) {
-      engine::Log::Error("下载块失败: " + chunk.error());
+      engine::Log::Error("下载块失败: " + chunk.Error());
       ok = false;
       break;
     }
     if (received == 0 && code != 200) {
       engine::Log::Error("下载块失败: " +
-                         (chunk.error().empty() ? fmt::format("HTTP {0} without a body", code)
-                                                : chunk.error()));
+                         (chunk.Error().empty() ? fmt::format("HTTP {0} without a body", code)
+                                                : chunk.Error()));
       ok = false;
       break;
     }
@@ -417,7 +417,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       }
     }
     // A 200 to a Range request replaced the file with the whole resource.
-    if (chunk.replacedDownloadFile() || (start_fresh && code == 200)) {
+    if (chunk.ReplacedDownloadFile() || (start_fresh && code == 200)) {
       done = received;
     } else {
       done += received;

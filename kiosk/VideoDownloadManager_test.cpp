@@ -192,7 +192,7 @@ TEST_F(VideoDownloadManagerTest, EmptyUrlFailsAtOnce) {
   EXPECT_FALSE(outcome.path.has_value());
   EXPECT_TRUE(log.Contains(LogType::kError, "视频URL不能为空"));
   EXPECT_EQ(manager().QueuedCount(), 0u);
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
 }
 
 TEST_F(VideoDownloadManagerTest, NamesOfTheKiosksOwnFilesOrOfPicturesAreRefused) {
@@ -208,7 +208,7 @@ TEST_F(VideoDownloadManagerTest, NamesOfTheKiosksOwnFilesOrOfPicturesAreRefused)
     EXPECT_FALSE(outcome.success);
   }
   engine().Advance(5);
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
   EXPECT_EQ(ReadFile(Data() / "httpsmediatestvlauncher.apk.apk"), "package");
   EXPECT_EQ(ReadFile(Data() / "httpsmediatestvpic.png.png"), "picture");
 }
@@ -221,7 +221,7 @@ TEST_F(VideoDownloadManagerTest, CachedCopyIsReportedAtOnceWithoutHeaderTest) {
   EXPECT_TRUE(outcome.success);
   EXPECT_EQ(outcome.path, CachedPath(kUrl).string());
   EXPECT_TRUE(outcome.progress.empty());
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
 }
 
 TEST_F(VideoDownloadManagerTest, EmptyCachedCopyIsDownloadedAgain) {
@@ -411,10 +411,10 @@ TEST_F(VideoDownloadManagerTest, FiveVideosRunThreeAtATimeInOrder) {
   }
   EXPECT_EQ(manager().ActiveDownloads(), 3);
   EXPECT_EQ(manager().QueuedCount(), 2u);
-  ASSERT_EQ(net().requests().size(), 3u);
+  ASSERT_EQ(net().Requests().size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(net().requests()[i].request.url, "https://media.test/v/q" + std::to_string(i) + ".mp4");
-    EXPECT_EQ(net().requests()[i].request.method, engine::HttpMethod::kHead);
+    EXPECT_EQ(net().Requests()[i].request.url, "https://media.test/v/q" + std::to_string(i) + ".mp4");
+    EXPECT_EQ(net().Requests()[i].request.method, engine::HttpMethod::kHead);
   }
   // q0 needs a HEAD and one GET of 1 s each; the fourth starts when it ends.
   engine().Advance(1.9);
@@ -553,8 +553,8 @@ TEST_F(VideoDownloadManagerTest, DestroyedManagerAbortsItsRequestsAndCallsNothin
   engine().Advance(3);
   EXPECT_EQ(outcome.calls, 0);
   EXPECT_EQ(net().PendingCount(), 0u);
-  ASSERT_FALSE(net().requests().empty());
-  EXPECT_TRUE(net().requests()[0].cancelled);
+  ASSERT_FALSE(net().Requests().empty());
+  EXPECT_TRUE(net().Requests()[0].cancelled);
   EXPECT_NE(VideoDownloadManager::Instance(), nullptr);  // a new one on next use
 }
 

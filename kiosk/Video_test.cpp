@@ -261,7 +261,7 @@ TEST_F(VideoTest, TmPngBackgroundLeadsToBrowseUnlessAfterASession) {
 
     EXPECT_EQ(engine().ActiveSceneName(), c.browse ? "browse" : "Main");
     if (c.browse) {
-      EXPECT_EQ(net().requests().size(), 1u) << "nothing but the playlist is fetched";
+      EXPECT_EQ(net().Requests().size(), 1u) << "nothing but the playlist is fetched";
     } else {
       EXPECT_TRUE(player_->IsPlaying());
     }
@@ -273,7 +273,7 @@ TEST_F(VideoTest, BackgroundPictureOfTheLastEntryReplacesTheScenesOne) {
   nlohmann::json list = nlohmann::json::parse(PlaylistJson(Entries(2), "https://cdn.test/ads/first.png"));
   list[1]["adpath"] = kBackground;
   OpenMain(list.dump());
-  EXPECT_TRUE(background_->GetGameObject()->active_self()) << "switched on at creation";
+  EXPECT_TRUE(background_->GetGameObject()->ActiveSelf()) << "switched on at creation";
   engine().Advance(1);
 
   ASSERT_NE(background_->sprite, nullptr);
@@ -289,7 +289,7 @@ TEST_F(VideoTest, NoPlaylistRequestWithoutABackendNumber) {
     engine().Advance(20);
 
     EXPECT_EQ(PlaylistRequests(), 0u);
-    EXPECT_TRUE(background_->GetGameObject()->active_self());
+    EXPECT_TRUE(background_->GetGameObject()->ActiveSelf());
     EXPECT_EQ(text_->text, "编号：" + std::string(number) + "-" + std::to_string(GameNetwork::GetBusinessid()));
   }
 }
@@ -345,7 +345,7 @@ TEST_F(VideoTest, AnswersThatStartNothing) {
     EXPECT_EQ(PlaylistRequests(), 1u) << "no retry";
     EXPECT_EQ(video_->pathvideoList.size(), c.playlist);
     EXPECT_FALSE(player_->IsOpen());
-    EXPECT_EQ(net().requests().size(), 1u) << "nothing downloaded";
+    EXPECT_EQ(net().Requests().size(), 1u) << "nothing downloaded";
   }
 }
 
@@ -402,7 +402,7 @@ TEST_F(VideoTest, EmptyAddressesAreNeverFetched) {
   LogCapture log;
   OpenMain(PlaylistJson({"", " "}, ""));
   engine().Advance(30);
-  for (const auto& sent : net().requests()) {
+  for (const auto& sent : net().Requests()) {
     EXPECT_NE(sent.request.url.rfind(kPlaylistPrefix, 0), std::string::npos) << sent.request.url;
   }
   // Skips wait longer while they follow each other: 1 + 2 + 4 + 8 + 16 s.
@@ -422,7 +422,7 @@ TEST_F(VideoTest, AVideoThatOpensButDoesNotDecodeIsFetchedAgainAfterGrowingWaits
   }
   // 60 s of a video that fails at once: fetched at 0, 1, 3, 7, 15, 31 s, not every second.
   size_t fetches = 0;
-  for (const auto& sent : net().requests()) {
+  for (const auto& sent : net().Requests()) {
     if (sent.request.url == VideoUrl(0) && sent.request.method == engine::HttpMethod::kGet) ++fetches;
   }
   EXPECT_GE(errors, 4);
@@ -436,7 +436,7 @@ TEST_F(VideoTest, UnusableBackendAddressLeadsToBrowseAndIsRetried) {
   EXPECT_TRUE(log.Contains(LogType::kError, "Error in GetQueryVideo: Invalid URL."));
   engine().Advance(0.1);
   EXPECT_EQ(engine().ActiveSceneName(), "browse");
-  EXPECT_TRUE(net().requests().empty());
+  EXPECT_TRUE(net().Requests().empty());
 }
 
 TEST_F(VideoTest, MissingVideoIsDownloadedWhileTheIndicatorShows) {
@@ -448,11 +448,11 @@ TEST_F(VideoTest, MissingVideoIsDownloadedWhileTheIndicatorShows) {
   media_[remote] = Media{Fixture("clip_3s.mp4"), 0.5};
   OpenMain(PlaylistJson({upper, remote}));  // starts with entry 1: the remote one
   engine().Advance(0.3);
-  EXPECT_TRUE(loading_->active_self());
+  EXPECT_TRUE(loading_->ActiveSelf());
   EXPECT_FALSE(player_->IsOpen());
 
   engine().Advance(1.5);
-  EXPECT_FALSE(loading_->active_self());
+  EXPECT_FALSE(loading_->ActiveSelf());
   EXPECT_TRUE(fs::exists(CachedPath(remote)));
   EXPECT_TRUE(player_->IsPlaying());
   EXPECT_EQ(PlayingFile(), CachedPath(remote).filename().string());
@@ -536,7 +536,7 @@ TEST_F(VideoTest, DestroyedWhileDownloading) {
   media_[VideoUrl(0)] = Media{Fixture("clip_3s.mp4"), 2.0};
   OpenMain(PlaylistJson(Entries(1)));
   engine().Advance(0.5);
-  ASSERT_TRUE(loading_->active_self());
+  ASSERT_TRUE(loading_->ActiveSelf());
   engine().Destroy(video_object_);
   engine().Advance(6);
   EXPECT_FALSE(player_->IsOpen()) << "the finished download reaches nobody";

@@ -68,12 +68,12 @@ class CountdownTest : public ::testing::Test {
   }
 
   void WriteDiskCopy() {
-    std::ofstream out(engine().app().DataFolder() / "countdown.png", std::ios::binary);
+    std::ofstream out(engine().App().DataFolder() / "countdown.png", std::ios::binary);
     out << PngBytes(8);
   }
 
-  bool Open() const { return help_->active_self() && JoystickInput::isShowHelp; }
-  bool Closed() const { return !help_->active_self() && !JoystickInput::isShowHelp; }
+  bool Open() const { return help_->ActiveSelf() && JoystickInput::isShowHelp; }
+  bool Closed() const { return !help_->ActiveSelf() && !JoystickInput::isShowHelp; }
 
   engine::testing::TestEngine test_engine_;
   engine::GameObject* help_ = nullptr;
@@ -89,7 +89,7 @@ TEST_F(CountdownTest, CachedPictureShowsAtOnceAndClosesEightSecondsLater) {
   ShowHelp();
 
   ASSERT_NE(picture_->sprite, nullptr);
-  EXPECT_EQ(picture_->sprite->texture->width(), 8);
+  EXPECT_EQ(picture_->sprite->texture->Width(), 8);
   EXPECT_TRUE(log.Contains(LogType::kInfo, "Cache file name: countdown.png"));
   EXPECT_TRUE(closer_->IsInvoking("closeHelp"));
   engine().Advance(7.9);
@@ -135,12 +135,12 @@ TEST_F(CountdownTest, RunsOncePerComponent) {
   ShowHelp();
   engine().Advance(8.1);
   ASSERT_TRUE(Closed());
-  const size_t requests = net().requests().size();
+  const size_t requests = net().Requests().size();
 
   ShowHelp();  // shown again in the same scene: no second countdown
   engine().Advance(20);
   EXPECT_TRUE(Open());
-  EXPECT_EQ(net().requests().size(), requests);
+  EXPECT_EQ(net().Requests().size(), requests);
 }
 
 TEST_F(CountdownTest, SceneEndingDuringTheCountdownLeavesTheHelpFlagAlone) {

@@ -28,7 +28,7 @@ void userXieyi::OnClickGotoWelcome() {
 void userXieyi::OnClickExit() { GetEngine().Quit(); }
 
 std::string userXieyi::DescribeFields() const {
-  return std::string("myObject=") + (myObject != nullptr ? myObject->name() : "null");
+  return std::string("myObject=") + (myObject != nullptr ? myObject->Name() : "null");
 }
 
 }  // namespace kiosk

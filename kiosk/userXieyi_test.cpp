@@ -68,14 +68,14 @@ TEST_F(UserXieyiTest, AcceptedOnceSkipsTheAgreementForGood) {
 TEST_F(UserXieyiTest, RefusingQuitsAndTheNextStartAsksAgain) {
   Start(engine());
   gate_->OnClickExit();
-  EXPECT_TRUE(engine().quit_requested());
+  EXPECT_TRUE(engine().QuitRequested());
   EXPECT_FALSE(engine().settings().HasKey("isuserXieyiFirst"));
 
   engine::Engine& restarted = test_engine_.Restart();
   Start(restarted);
   EXPECT_EQ(panel_shown_, 1);
   EXPECT_EQ(restarted.ActiveSceneName(), "welcome");
-  EXPECT_FALSE(restarted.quit_requested());
+  EXPECT_FALSE(restarted.QuitRequested());
 }
 
 // The relays of the agreement screen write the same setting; anything but 0 counts as accepted.

@@ -30,7 +30,7 @@ class Recorder : public Gamepad::IGameplayActions {
 
  private:
   static const char* Phase(const CallbackContext& c) {
-    switch (c.phase()) {
+    switch (c.Phase()) {
       case engine::input::ActionPhase::kStarted:
         return " started";
       case engine::input::ActionPhase::kPerformed:
@@ -101,7 +101,7 @@ TEST_F(ActionSetsTest, ForwardingToTheAsset) {
 
   std::vector<std::string> seen;
   for (engine::input::InputAction* action : input.GetEnumerator()) {
-    action->performed().Add([&seen, action](const CallbackContext&) { seen.push_back(action->name()); });
+    action->Performed().Add([&seen, action](const CallbackContext&) { seen.push_back(action->Name()); });
   }
   input.Enable();  // both maps, "New action" included: it has no control
   engine::input::Gamepad& second = InputSystem::Instance().AddGamepad();

@@ -45,7 +45,7 @@ void Gamepad::NewactionmapActions::SetCallbacks(INewactionmapActions* instance) 
   m_Wrapper->m_NewactionmapActionsCallbackInterfaces->Set(instance);
 }
 
-std::vector<const engine::input::Binding*> Gamepad::bindings() const { return asset_->bindings(); }
+std::vector<const engine::input::Binding*> Gamepad::bindings() const { return asset_->Bindings(); }
 Gamepad::InputAction* Gamepad::FindAction(std::string_view actionNameOrId, bool throwIfNotFound) const {
   return asset_->FindAction(actionNameOrId, throwIfNotFound);
 }
@@ -54,19 +54,19 @@ int Gamepad::FindBinding(const engine::input::BindingMask& bindingMask, InputAct
 }
 std::optional<engine::input::BindingMask> Gamepad::bindingMask() const { return asset_->binding_mask(); }
 void Gamepad::bindingMask(std::optional<engine::input::BindingMask> mask) {
-  asset_->set_binding_mask(std::move(mask));
+  asset_->SetBindingMask(std::move(mask));
 }
 std::optional<std::vector<const engine::input::InputDevice*>> Gamepad::devices() const {
-  return asset_->devices();
+  return asset_->Devices();
 }
 void Gamepad::devices(std::optional<std::vector<const engine::input::InputDevice*>> list) {
-  asset_->set_devices(std::move(list));
+  asset_->SetDevices(std::move(list));
 }
-std::vector<std::string> Gamepad::controlSchemes() const { return asset_->control_schemes(); }
+std::vector<std::string> Gamepad::controlSchemes() const { return asset_->ControlSchemes(); }
 bool Gamepad::Contains(const InputAction* action) const { return asset_->Contains(action); }
 void Gamepad::Enable() { asset_->Enable(); }
 void Gamepad::Disable() { asset_->Disable(); }
-std::vector<Gamepad::InputAction*> Gamepad::GetEnumerator() const { return asset_->actions(); }
+std::vector<Gamepad::InputAction*> Gamepad::GetEnumerator() const { return asset_->Actions(); }
 void Gamepad::Dispose() {
   m_GameplayActionsCallbackInterfaces.reset();
   m_NewactionmapActionsCallbackInterfaces.reset();

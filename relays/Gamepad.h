@@ -61,7 +61,7 @@ class Gamepad {
     InputActionMap& Get() const { return *m_Wrapper->m_Gameplay; }
     void Enable() const { Get().Enable(); }
     void Disable() const { Get().Disable(); }
-    bool enabled() const { return Get().enabled(); }
+    bool enabled() const { return Get().Enabled(); }
     operator InputActionMap&() const { return Get(); }
     void AddCallbacks(IGameplayActions* instance) const;
     void RemoveCallbacks(IGameplayActions* instance) const;
@@ -78,7 +78,7 @@ class Gamepad {
     InputActionMap& Get() const { return *m_Wrapper->m_Newactionmap; }
     void Enable() const { Get().Enable(); }
     void Disable() const { Get().Disable(); }
-    bool enabled() const { return Get().enabled(); }
+    bool enabled() const { return Get().Enabled(); }
     operator InputActionMap&() const { return Get(); }
     void AddCallbacks(INewactionmapActions* instance) const;
     void RemoveCallbacks(INewactionmapActions* instance) const;

@@ -199,10 +199,10 @@ class GamepadRelay : public engine::Component {
   void Subscribe() {
     Gamepad::GameplayActions gameplay = input->Gameplay();
     auto press = [this](engine::input::InputAction& action, const char* name) {
-      action.performed().Add([this, name](const CallbackContext&) { Button(name); });
+      action.Performed().Add([this, name](const CallbackContext&) { Button(name); });
     };
     auto release = [this](engine::input::InputAction& action, const char* name) {
-      action.canceled().Add(
+      action.Canceled().Add(
           [this, name](const CallbackContext&) { static_cast<Derived&>(*this).ButtonUp(name); });
     };
     press(gameplay.x(), "X");
@@ -229,16 +229,16 @@ class GamepadRelay : public engine::Component {
     release(gameplay.Start(), "START");
     release(gameplay.leftButton(), "LB");
     release(gameplay.rightButton(), "RB");
-    gameplay.rightTrigger().performed().Add(
+    gameplay.rightTrigger().Performed().Add(
         [this](const CallbackContext& c) { Triggers(c.ReadValue<float>(), "RT"); });
-    gameplay.rightTrigger().canceled().Add([](const CallbackContext&) { RT = 0.0f; });
-    gameplay.leftTrigger().performed().Add(
+    gameplay.rightTrigger().Canceled().Add([](const CallbackContext&) { RT = 0.0f; });
+    gameplay.leftTrigger().Performed().Add(
         [this](const CallbackContext& c) { Triggers(c.ReadValue<float>(), "LT"); });
-    gameplay.leftTrigger().canceled().Add([](const CallbackContext&) { LT = 0.0f; });
+    gameplay.leftTrigger().Canceled().Add([](const CallbackContext&) { LT = 0.0f; });
     for (engine::input::InputAction* stick : {&gameplay.Move(), &gameplay.Aim()}) {
-      stick->performed().Add(
+      stick->Performed().Add(
           [this](const CallbackContext& c) { touchFirst = c.ReadValue<glm::vec2>(); });
-      stick->canceled().Add([this](const CallbackContext&) { runJoystick({0.0f, 0.0f}); });
+      stick->Canceled().Add([this](const CallbackContext&) { runJoystick({0.0f, 0.0f}); });
     }
   }
 };

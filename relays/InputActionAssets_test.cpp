@@ -22,25 +22,25 @@ using ::testing::ElementsAre;
 
 std::vector<std::string> Names(const engine::input::InputActionMap& map) {
   std::vector<std::string> names;
-  for (const auto& action : map.actions()) names.push_back(action->name());
+  for (const auto& action : map.Actions()) names.push_back(action->Name());
   return names;
 }
 
 std::vector<std::string> Paths(const InputAction& action) {
   std::vector<std::string> paths;
-  for (const auto* binding : action.bindings()) paths.push_back(binding->path);
+  for (const auto* binding : action.Bindings()) paths.push_back(binding->path);
   return paths;
 }
 
 TEST(InputActionAssetsTest, GamepadText) {
   auto asset = InputActionAsset::FromJson(InputActionAssets::Gamepad);
-  EXPECT_EQ(asset->name(), "Gamepad");
+  EXPECT_EQ(asset->Name(), "Gamepad");
   const auto& gameplay = asset->FindMap("Gameplay");
   EXPECT_THAT(Names(gameplay),
               ElementsAre("Move", "Aim", "x", "a", "b", "y", "rightTrigger", "leftTrigger",
                           "rightButton", "leftButton", "LeftDPad", "RightDPad", "UpDPad",
                           "DownDPad", "Select", "Start"));
-  EXPECT_EQ(gameplay.bindings().size(), 16u);
+  EXPECT_EQ(gameplay.Bindings().size(), 16u);
   struct Row {
     const char* action;
     ActionType type;
@@ -54,19 +54,19 @@ TEST(InputActionAssetsTest, GamepadText) {
                          Row{"Select", ActionType::kPassThrough, false, "<Gamepad>/select"}}) {
     SCOPED_TRACE(row.action);
     const InputAction& action = gameplay.FindAction(row.action);
-    EXPECT_EQ(action.type(), row.type);
-    EXPECT_EQ(action.initial_state_check(), row.initial_state_check);
+    EXPECT_EQ(action.Type(), row.type);
+    EXPECT_EQ(action.InitialStateCheck(), row.initial_state_check);
     EXPECT_THAT(Paths(action), ElementsAre(row.path));
   }
   const InputAction& unused = asset->FindMap("New action map").FindAction("New action");
   EXPECT_THAT(Paths(unused), ElementsAre(""));
-  EXPECT_FALSE(unused.enabled());
+  EXPECT_FALSE(unused.Enabled());
 }
 
 TEST(InputActionAssetsTest, KeyboardText) {
   auto asset = InputActionAsset::FromJson(InputActionAssets::Keyboard);
-  EXPECT_EQ(asset->name(), "Keyboard");
-  ASSERT_EQ(asset->maps().size(), 1u);
+  EXPECT_EQ(asset->Name(), "Keyboard");
+  ASSERT_EQ(asset->Maps().size(), 1u);
   const auto& gameplay = asset->FindMap("Gameplay");
   std::vector<std::string> expected;
   for (char c = 'A'; c <= 'Z'; ++c) expected.emplace_back(1, c);
@@ -77,7 +77,7 @@ TEST(InputActionAssetsTest, KeyboardText) {
     expected.emplace_back(name);
   }
   EXPECT_EQ(Names(gameplay), expected);
-  EXPECT_EQ(gameplay.bindings().size(), 64u);
+  EXPECT_EQ(gameplay.Bindings().size(), 64u);
   EXPECT_THAT(Paths(gameplay.FindAction("Q")), ElementsAre("<Keyboard>/q"));
   EXPECT_THAT(Paths(gameplay.FindAction("ONE")), ElementsAre("<Keyboard>/1", "<Keyboard>/numpad1"));
   EXPECT_THAT(Paths(gameplay.FindAction("ZERO")),
@@ -86,8 +86,8 @@ TEST(InputActionAssetsTest, KeyboardText) {
               ElementsAre("<Keyboard>/enter", "<Keyboard>/numpadEnter"));
   EXPECT_THAT(Paths(gameplay.FindAction("ESC")), ElementsAre("<Keyboard>/escape"));
   EXPECT_THAT(Paths(gameplay.FindAction("mouseScroll")), ElementsAre("<Mouse>/scroll"));
-  EXPECT_EQ(gameplay.FindAction("mousePos").type(), ActionType::kValue);
-  EXPECT_EQ(gameplay.FindAction("LMB").type(), ActionType::kButton);
+  EXPECT_EQ(gameplay.FindAction("mousePos").Type(), ActionType::kValue);
+  EXPECT_EQ(gameplay.FindAction("LMB").Type(), ActionType::kButton);
 }
 
 // How the relays see the controls through these texts.
@@ -102,12 +102,12 @@ TEST(InputActionAssetsTest, EventsThroughBothSets) {
   auto keyboard = InputActionAsset::FromJson(InputActionAssets::Keyboard);
   std::vector<std::string> log;
   auto record = [&](InputAction& action) {
-    action.performed().Add([&](const CallbackContext&) { log.push_back(action.name() + " +"); });
-    action.canceled().Add([&](const CallbackContext&) { log.push_back(action.name() + " -"); });
+    action.Performed().Add([&](const CallbackContext&) { log.push_back(action.Name() + " +"); });
+    action.Canceled().Add([&](const CallbackContext&) { log.push_back(action.Name() + " -"); });
   };
   for (const auto* map : {&gamepad->FindMap("Gameplay"), &gamepad->FindMap("New action map"),
                           &keyboard->FindMap("Gameplay")}) {
-    for (const auto& action : map->actions()) record(*action);
+    for (const auto& action : map->Actions()) record(*action);
   }
   gamepad->FindMap("Gameplay").Enable();
   keyboard->FindMap("Gameplay").Enable();

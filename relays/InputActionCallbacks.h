@@ -40,9 +40,9 @@ class InputActionCallbacks {
       auto handler = [instance, op = slot.operation](const engine::input::CallbackContext& c) {
         (instance->*op)(c);
       };
-      ids.push_back(slot.action->started().Add(handler));
-      ids.push_back(slot.action->performed().Add(handler));
-      ids.push_back(slot.action->canceled().Add(handler));
+      ids.push_back(slot.action->Started().Add(handler));
+      ids.push_back(slot.action->Performed().Add(handler));
+      ids.push_back(slot.action->Canceled().Add(handler));
     }
     handlers_.emplace_back(instance, std::move(ids));
   }
@@ -71,9 +71,9 @@ class InputActionCallbacks {
     if (it == handlers_.end()) return;
     size_t i = 0;
     for (const Slot& slot : slots_) {
-      slot.action->started().Remove(it->second[i++]);
-      slot.action->performed().Remove(it->second[i++]);
-      slot.action->canceled().Remove(it->second[i++]);
+      slot.action->Started().Remove(it->second[i++]);
+      slot.action->Performed().Remove(it->second[i++]);
+      slot.action->Canceled().Remove(it->second[i++]);
     }
     handlers_.erase(it);
   }

@@ -88,8 +88,8 @@ void JoyUIBoxstickInput::OnFirstFrame() {
 }
 
 void JoyUIBoxstickInput::OnFrame() {
-  if (timeTextObj == nullptr || !timeTextObj->active_self()) return;
-  const float now = static_cast<float>(GetEngine().time().time);
+  if (timeTextObj == nullptr || !timeTextObj->ActiveSelf()) return;
+  const float now = static_cast<float>(GetEngine().Time().time);
   if (now - lastExecutionTime < 1.0f) return;
   if (timeText != nullptr) timeText->text = GameNetwork::downloadName;
   if (IsConnectedToInternet()) {
@@ -139,7 +139,7 @@ void JoyUIBoxstickInput::OnClickRp() { StepBy(1); }
 
 bool JoyUIBoxstickInput::GetIstips() const {
   for (const engine::GameObject* tip : tips) {
-    if (tip != nullptr && tip->active_self()) return true;
+    if (tip != nullptr && tip->ActiveSelf()) return true;
   }
   return false;
 }
@@ -147,7 +147,7 @@ bool JoyUIBoxstickInput::GetIstips() const {
 // --- tips and banner ---
 
 bool JoyUIBoxstickInput::TipShown(size_t index) const {
-  return index < tips.size() && tips[index] != nullptr && tips[index]->active_self();
+  return index < tips.size() && tips[index] != nullptr && tips[index]->ActiveSelf();
 }
 
 void JoyUIBoxstickInput::SetTip(size_t index, bool shown) {
@@ -184,12 +184,12 @@ engine::Routine JoyUIBoxstickInput::LoadImage() {
   request.SetMaxBodyBytes(kMaxTipPictureBytes);
   co_await request.SendAndWait();
   if (request.result() != engine::WebRequest::Result::kSuccess) {
-    engine::Log::Error(request.error().empty() ? "HTTP " + std::to_string(request.responseCode())
-                                               : request.error());
+    engine::Log::Error(request.Error().empty() ? "HTTP " + std::to_string(request.ResponseCode())
+                                               : request.Error());
     co_return;
   }
-  engine::DecodeResult decoded = engine::DecodePicture(request.bytes(), kTipPictureLimits);
-  if (!decoded.ok()) {
+  engine::DecodeResult decoded = engine::DecodePicture(request.Bytes(), kTipPictureLimits);
+  if (!decoded.Ok()) {
     engine::Log::Error(decoded.error);
     co_return;
   }
@@ -349,7 +349,7 @@ void JoyUIBoxstickInput::ButtonUp(const std::string& name) {
 
 void JoyUIBoxstickInput::StartVersionCheck() {
   // One check at a time: a check without a time limit may still be waiting on its file.
-  if (versionCheck.valid() && IsRunning(versionCheck)) return;
+  if (versionCheck.Valid() && IsRunning(versionCheck)) return;
   versionCheck = StartRoutine(GetVersion(), "GetVersion");
 }
 
@@ -383,10 +383,10 @@ engine::Routine JoyUIBoxstickInput::DownloadAndPlayApk(std::string videoUrl) {
   request.SetMaxBodyBytes(static_cast<size_t>(NetWork::maxPackageBytes));  // held in memory
   co_await request.SendAndWait();
   if (request.result() != engine::WebRequest::Result::kSuccess) {
-    engine::Log::Error("APK下载失败：" + request.error());
+    engine::Log::Error("APK下载失败：" + request.Error());
     co_return;
   }
-  const auto bytes = request.bytes();
+  const auto bytes = request.Bytes();
   const std::string length = request.GetResponseHeader("Content-Length");
   if (!length.empty() && length != std::to_string(bytes.size())) {
     engine::Log::Error("APK下载失败：incomplete package (" + std::to_string(bytes.size()) + " of " +
@@ -397,7 +397,7 @@ engine::Routine JoyUIBoxstickInput::DownloadAndPlayApk(std::string videoUrl) {
     engine::Log::Error("APK下载失败：not an Android package");
     co_return;
   }
-  const fs::path savePath = GetEngine().app().DataFolder() / VersionCheck::LastPathSegment(url);
+  const fs::path savePath = GetEngine().App().DataFolder() / VersionCheck::LastPathSegment(url);
   engine::Log::Info("savePath" + savePath.string());
   try {
     std::error_code ec;

@@ -71,7 +71,7 @@ class LauncherMenuTest : public ::testing::Test {
     GameNetwork::quorinServerUrl = kContent;
     engine::HostBridge::SetCurrentActivity(host);
     engine().settings().SetInt("businessid", 5);
-    engine().app().SetVersion("12");
+    engine().App().SetVersion("12");
     engine().reachability().SetOverride(ReachabilityOverride::kReachable);
     engine().RegisterScene("launcher", 0, [this](engine::Engine& e) { Build(e); });
     engine().RegisterScene("welcome", 2, [](engine::Engine& e) { e.CreateObject("loading"); });
@@ -120,10 +120,10 @@ class LauncherMenuTest : public ::testing::Test {
   void Start(bool keep_tip = false) {
     engine().LoadSceneNow("launcher");
     engine().RunFrames(3);
-    if (!keep_tip && tips[0]->active_self()) menu->OnClickOpenApp();
+    if (!keep_tip && tips[0]->ActiveSelf()) menu->OnClickOpenApp();
   }
   std::vector<bool> TipsShown() const {
-    return {tips[0]->active_self(), tips[1]->active_self(), tips[2]->active_self()};
+    return {tips[0]->ActiveSelf(), tips[1]->ActiveSelf(), tips[2]->ActiveSelf()};
   }
   void Select(int position) {
     while (menu->SelectedPosition() != position) menu->OnClickDp();
@@ -148,11 +148,11 @@ TEST_F(LauncherMenuTest, FirstRunTipCountsNineToOneThenHidesAndIsNotShownAgain) 
   net().Respond(std::string(kContent) + "ad/uitips.png", FakeResponse::Status(404));
   LogCapture log;
   engine().LoadSceneNow("launcher");
-  ASSERT_TRUE(tips[0]->active_self());
+  ASSERT_TRUE(tips[0]->ActiveSelf());
   std::vector<std::string> seen;
   for (int frame = 0; frame < 30 * 11; ++frame) {
     engine().RunFrames(1);
-    if (tips[0]->active_self() && (seen.empty() || seen.back() != countdown->text)) {
+    if (tips[0]->ActiveSelf() && (seen.empty() || seen.back() != countdown->text)) {
       seen.push_back(countdown->text);
     }
     if (frame < 30 * 8) {  // arrows do nothing while the tip shows
@@ -161,13 +161,13 @@ TEST_F(LauncherMenuTest, FirstRunTipCountsNineToOneThenHidesAndIsNotShownAgain) 
     }
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2", "1"}));
-  EXPECT_FALSE(tips[0]->active_self());
+  EXPECT_FALSE(tips[0]->ActiveSelf());
   EXPECT_EQ(countdown->text, "0");
   EXPECT_TRUE(log.Contains(LogType::kError, "404"));  // the tip showed without its picture
 
   engine().LoadSceneNow("launcher");  // a second creation in the same process
   engine().RunFrames(40);
-  EXPECT_FALSE(tips[0]->active_self());
+  EXPECT_FALSE(tips[0]->ActiveSelf());
 }
 
 TEST_F(LauncherMenuTest, TheFirstConfirmOnlyClosesTheTipAndThePictureArrives) {
@@ -175,7 +175,7 @@ TEST_F(LauncherMenuTest, TheFirstConfirmOnlyClosesTheTipAndThePictureArrives) {
   net().Respond(std::string(kContent) + "ad/uitips.png",
                 FakeResponse::Ok(std::string(png.begin(), png.end())));
   Start(/*keep_tip=*/true);
-  ASSERT_TRUE(tips[0]->active_self());
+  ASSERT_TRUE(tips[0]->ActiveSelf());
   ASSERT_NE(tips[0]->GetComponent<engine::ui::Image>()->sprite, nullptr);
   menu->OnClickOpenApp();
   EXPECT_EQ(TipsShown(), (std::vector<bool>{false, false, false}));
@@ -241,7 +241,7 @@ TEST_F(LauncherMenuTest, AGamepadWorksTheMenuOnReleases) {
   EXPECT_FALSE(menu->GetIstips());
   tap("dpad/right");
   tap("buttonSouth");  // "A" confirms
-  EXPECT_TRUE(tips[2]->active_self());
+  EXPECT_TRUE(tips[2]->ActiveSelf());
   engine().Advance(3.2);
   EXPECT_EQ(host->Count("startnApk"), 1u);
 }
@@ -281,8 +281,8 @@ TEST_F(LauncherMenuTest, AnExitEntryWithWhiteSpaceQuitsAtOnceWithItsHintShown) {
   Start();
   Select(7);
   menu->OnClickOpenApp();
-  EXPECT_TRUE(tips[1]->active_self());
-  EXPECT_TRUE(engine().quit_requested());
+  EXPECT_TRUE(tips[1]->ActiveSelf());
+  EXPECT_TRUE(engine().QuitRequested());
   EXPECT_EQ(host->Count("startnApk"), 0u);
 }
 
@@ -301,7 +301,7 @@ TEST_F(LauncherMenuTest, APositionWithoutAnEntryLeavesTheMenuUsable) {
   // The table loses the entry while its hint is on: the second step starts nothing.
   JoyUIBoxstickInput::UIMenu[5] = JoyUIBoxstickInput::SetUIGameInfo(5, "x", "com.x", "", 5, 5);
   menu->OnClickOpenApp();
-  EXPECT_TRUE(tips[1]->active_self());
+  EXPECT_TRUE(tips[1]->ActiveSelf());
   JoyUIBoxstickInput::UIMenu.erase(5);
   engine().Advance(3.5);
   EXPECT_FALSE(menu->GetIstips());
@@ -315,7 +315,7 @@ TEST_F(LauncherMenuTest, AFailingPackageStartQuits) {
   menu->OnClickOpenApp();
   engine().Advance(3.5);
   EXPECT_EQ(host->Count("startnApk"), 1u);
-  EXPECT_TRUE(engine().quit_requested());
+  EXPECT_TRUE(engine().QuitRequested());
 }
 
 TEST_F(LauncherMenuTest, OfflineConfirmShowsTheBannerAsksForARestartAndRecovers) {
@@ -324,20 +324,20 @@ TEST_F(LauncherMenuTest, OfflineConfirmShowsTheBannerAsksForARestartAndRecovers)
   engine().reachability().SetOverride(ReachabilityOverride::kUnreachable);
   Select(3);
   menu->OnClickOpenApp();
-  EXPECT_TRUE(banner->active_self());
+  EXPECT_TRUE(banner->ActiveSelf());
   EXPECT_FALSE(menu->GetIstips());
   EXPECT_EQ(GameNetwork::downloadName, JoyUIBoxstickInput::kOfflineText);
   EXPECT_EQ(host->CallsOf("restartApplication"),
             (std::vector<HostCall>{{"restartApplication", {"120000"}}}));
   engine().Advance(2.5);
   EXPECT_EQ(banner_text->text, JoyUIBoxstickInput::kOfflineText);  // taken over once a second
-  EXPECT_TRUE(banner->active_self());
+  EXPECT_TRUE(banner->ActiveSelf());
   menu->OnClickDp();  // the menu still answers input
   EXPECT_EQ(menu->SelectedPosition(), 4);
 
   engine().reachability().SetOverride(ReachabilityOverride::kReachable);
   engine().Advance(1.1);
-  EXPECT_FALSE(banner->active_self());
+  EXPECT_FALSE(banner->ActiveSelf());
   EXPECT_EQ(net().RequestsTo(std::string(kContent) + "versionBusiness5.html").size(), 2u);
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 2u);
 }
@@ -352,7 +352,7 @@ TEST_F(LauncherMenuTest, OfflineAtTheSecondStepHidesTheHintAndAsksForARestart) {
     engine().reachability().SetOverride(ReachabilityOverride::kUnreachable);
     engine().Advance(3.2);
     EXPECT_FALSE(menu->GetIstips()) << position;
-    EXPECT_TRUE(banner->active_self());
+    EXPECT_TRUE(banner->ActiveSelf());
     EXPECT_EQ(host->Count("restartApplication"), 1u);
     EXPECT_EQ(host->Count("startnApk"), 0u);
     EXPECT_EQ(engine().PendingSceneLoad(), "");
@@ -378,7 +378,7 @@ TEST_F(LauncherMenuTest, EntryZeroNamingAnotherPackageShowsTheBannerAndAsksForAR
   net().Respond(MenuUrl(5), FakeResponse::Ok(EightEntries("com.other.launcher")));
   Start();
   menu->OnClickOpenApp();
-  EXPECT_TRUE(banner->active_self());
+  EXPECT_TRUE(banner->ActiveSelf());
   EXPECT_FALSE(menu->GetIstips());
   EXPECT_EQ(host->CallsOf("restartApplication"),
             (std::vector<HostCall>{{"restartApplication", {"120000"}}}));
@@ -393,7 +393,7 @@ TEST_F(LauncherMenuTest, EntryZeroOfflineOnlyMovesTheHighlight) {
   menu->OnClickGoto0();
   EXPECT_EQ(menu->SelectedPosition(), 0);
   EXPECT_FALSE(menu->GetIstips());
-  EXPECT_FALSE(banner->active_self());
+  EXPECT_FALSE(banner->ActiveSelf());
   EXPECT_EQ(host->Count("restartApplication"), 0u);
 }
 
@@ -460,14 +460,14 @@ TEST_F(LauncherMenuTest, VersionFileNamesOfTheSetTopBox) {
 TEST_F(LauncherMenuTest, AnUnreadableVersionFileShowsTheBannerAndAsksForARestart) {
   net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Status(404));
   Start();
-  EXPECT_TRUE(banner->active_self());
+  EXPECT_TRUE(banner->ActiveSelf());
   EXPECT_EQ(GameNetwork::downloadName, JoyUIBoxstickInput::kOfflineText);
   EXPECT_GE(host->Count("restartApplication"), 1u);
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 0u);
   // Once a second while the network is there the check runs again.
   net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("12"));
   engine().Advance(1.5);
-  EXPECT_FALSE(banner->active_self());
+  EXPECT_FALSE(banner->ActiveSelf());
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 1u);
 }
 

@@ -36,12 +36,12 @@ void JoystickInput::OnFirstFrame() {
   }
 }
 
-bool JoystickInput::HelpShown() const { return helpImage != nullptr && helpImage->active_self(); }
-bool JoystickInput::HelpHidden() const { return helpImage != nullptr && !helpImage->active_self(); }
-bool JoystickInput::QuitPanelShown() const { return appQuit != nullptr && appQuit->active_self(); }
+bool JoystickInput::HelpShown() const { return helpImage != nullptr && helpImage->ActiveSelf(); }
+bool JoystickInput::HelpHidden() const { return helpImage != nullptr && !helpImage->ActiveSelf(); }
+bool JoystickInput::QuitPanelShown() const { return appQuit != nullptr && appQuit->ActiveSelf(); }
 bool JoystickInput::ExitDialogShown() const {
   return showUserInfo != nullptr && showUserInfo->ExitDialog != nullptr &&
-         showUserInfo->ExitDialog->active_self();
+         showUserInfo->ExitDialog->ActiveSelf();
 }
 
 void JoystickInput::PlaySelect() {
@@ -179,7 +179,7 @@ void JoystickInput::OnClickBack(const std::string& /*key*/) {
     } else if (scene == "Game") {
       GameNetwork::ExitGame(this);
     }
-  } else if (IsCarouselBrowse(scene) && !appQuit->active_self()) {
+  } else if (IsCarouselBrowse(scene) && !appQuit->ActiveSelf()) {
     appQuit->SetActive(true);
   }
 }

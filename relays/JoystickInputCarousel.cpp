@@ -42,7 +42,7 @@ void JoystickInput::showBtn() {
       auto* visibility = button->GetComponent<ShowUIWhenIsVisible>();
       auto* tile = button->GetComponent<MyCustomElementUI>();
       if (visibility == nullptr || tile == nullptr || visibility->content == nullptr ||
-          !visibility->content->active_self()) {
+          !visibility->content->ActiveSelf()) {
         continue;
       }
       myCustomElementUI[filled++] = tile;

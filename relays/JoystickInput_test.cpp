@@ -33,7 +33,7 @@ TEST_F(JoystickInputTest, CategoryStepsWrapInTheCarouselScenesOnly) {
     EXPECT_EQ(GameNetwork::isDoules, c.after);
     EXPECT_EQ(Clips().size(), c.before == c.after ? 0u : 1u) << "the select sound on a step";
     if (c.before != c.after) {
-      EXPECT_FALSE(pay_->QRObject->active_self()) << "a step hides the pay pop-up";
+      EXPECT_FALSE(pay_->QRObject->ActiveSelf()) << "a step hides the pay pop-up";
     }
   }
 }
@@ -77,13 +77,13 @@ TEST_F(JoystickInputTest, HelpPictureBlocksAAndBAndYClosesIt) {
   GameNetwork::isFirstLogin = false;
   JoystickInput::isShowHelp = true;
   JoystickInput& relay = Load("Game", {.help = true});
-  ASSERT_TRUE(relay.helpImage->active_self()) << "shown at the scene start while the flag is set";
+  ASSERT_TRUE(relay.helpImage->ActiveSelf()) << "shown at the scene start while the flag is set";
   relay.ButtonUp("B");
   relay.ButtonUp("A");
   EXPECT_FALSE(DialogOpen());
   EXPECT_TRUE(Clips().empty());
   relay.ButtonUp("Y");
-  EXPECT_FALSE(relay.helpImage->active_self());
+  EXPECT_FALSE(relay.helpImage->ActiveSelf());
   EXPECT_FALSE(JoystickInput::isShowHelp);
 }
 
@@ -100,17 +100,17 @@ TEST_F(JoystickInputTest, QuitPanelIsShownAnsweredAndHidden) {
     GameNetwork::isTVBOX = tvbox;
     JoystickInput& relay = Load("Main", {.quit_panel = true});
     relay.ButtonUp("B");
-    ASSERT_TRUE(relay.appQuit->active_self());
+    ASSERT_TRUE(relay.appQuit->ActiveSelf());
     relay.ButtonUp("X");
-    EXPECT_FALSE(relay.appQuit->active_self());
+    EXPECT_FALSE(relay.appQuit->ActiveSelf());
     relay.ButtonUp("B");
-    const int quits = engine().app().QuitCount();
+    const int quits = engine().App().QuitCount();
     relay.ButtonUp("Y");
     if (tvbox) {
-      EXPECT_EQ(engine().app().QuitCount(), quits);
+      EXPECT_EQ(engine().App().QuitCount(), quits);
       EXPECT_EQ(engine().PendingSceneLoad(), "browse") << "build index 0 is loaded";
     } else {
-      EXPECT_EQ(engine().app().QuitCount(), quits + 1);
+      EXPECT_EQ(engine().App().QuitCount(), quits + 1);
     }
   }
 }

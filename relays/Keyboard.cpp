@@ -30,7 +30,7 @@ void Keyboard::GameplayActions::SetCallbacks(IGameplayActions* instance) const {
   m_Wrapper->m_GameplayActionsCallbackInterfaces->Set(instance);
 }
 
-std::vector<const engine::input::Binding*> Keyboard::bindings() const { return asset_->bindings(); }
+std::vector<const engine::input::Binding*> Keyboard::bindings() const { return asset_->Bindings(); }
 Keyboard::InputAction* Keyboard::FindAction(std::string_view actionNameOrId, bool throwIfNotFound) const {
   return asset_->FindAction(actionNameOrId, throwIfNotFound);
 }
@@ -39,19 +39,19 @@ int Keyboard::FindBinding(const engine::input::BindingMask& bindingMask, InputAc
 }
 std::optional<engine::input::BindingMask> Keyboard::bindingMask() const { return asset_->binding_mask(); }
 void Keyboard::bindingMask(std::optional<engine::input::BindingMask> mask) {
-  asset_->set_binding_mask(std::move(mask));
+  asset_->SetBindingMask(std::move(mask));
 }
 std::optional<std::vector<const engine::input::InputDevice*>> Keyboard::devices() const {
-  return asset_->devices();
+  return asset_->Devices();
 }
 void Keyboard::devices(std::optional<std::vector<const engine::input::InputDevice*>> list) {
-  asset_->set_devices(std::move(list));
+  asset_->SetDevices(std::move(list));
 }
-std::vector<std::string> Keyboard::controlSchemes() const { return asset_->control_schemes(); }
+std::vector<std::string> Keyboard::controlSchemes() const { return asset_->ControlSchemes(); }
 bool Keyboard::Contains(const InputAction* action) const { return asset_->Contains(action); }
 void Keyboard::Enable() { asset_->Enable(); }
 void Keyboard::Disable() { asset_->Disable(); }
-std::vector<Keyboard::InputAction*> Keyboard::GetEnumerator() const { return asset_->actions(); }
+std::vector<Keyboard::InputAction*> Keyboard::GetEnumerator() const { return asset_->Actions(); }
 void Keyboard::Dispose() {
   m_GameplayActionsCallbackInterfaces.reset();
   asset_.reset();

@@ -59,7 +59,7 @@ class Keyboard {
     InputActionMap& Get() const { return *m_Wrapper->m_Gameplay; }
     void Enable() const { Get().Enable(); }
     void Disable() const { Get().Disable(); }
-    bool enabled() const { return Get().enabled(); }
+    bool enabled() const { return Get().Enabled(); }
     operator InputActionMap&() const { return Get(); }
     void AddCallbacks(IGameplayActions* instance) const;
     void RemoveCallbacks(IGameplayActions* instance) const;

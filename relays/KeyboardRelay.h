@@ -157,16 +157,16 @@ class KeyboardRelay : public engine::Component {
 
   void Subscribe() {
     Keyboard::GameplayActions gameplay = input->Gameplay();
-    gameplay.mousePos().performed().Add(
+    gameplay.mousePos().Performed().Add(
         [](const CallbackContext& c) { mousePos = c.ReadValue<glm::vec2>(); });
-    gameplay.mouseScroll().performed().Add(
+    gameplay.mouseScroll().Performed().Add(
         [this](const CallbackContext& c) { Scrl(c.ReadValue<glm::vec2>().y); });
-    gameplay.mouseScroll().canceled().Add([this](const CallbackContext&) { Scrl(0.0f); });
+    gameplay.mouseScroll().Canceled().Add([this](const CallbackContext&) { Scrl(0.0f); });
     for (engine::input::InputAction* action : input->GetEnumerator()) {
-      const std::string& name = action->name();
+      const std::string& name = action->Name();
       if (name == "mousePos" || name == "mouseScroll") continue;
-      action->performed().Add([this, name](const CallbackContext&) { Button(name); });
-      action->canceled().Add([this, name](const CallbackContext&) { ButtonUp(name); });
+      action->Performed().Add([this, name](const CallbackContext&) { Button(name); });
+      action->Canceled().Add([this, name](const CallbackContext&) { ButtonUp(name); });
     }
   }
 };

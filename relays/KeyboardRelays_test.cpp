@@ -120,8 +120,8 @@ TEST_F(KeyboardInputTest, NoKeyClicksATileOrChangesTheVolume) {
 TEST_F(KeyboardInputTest, KeyboardModeDrivesTheDisabledGamepadRelay) {
   GameNetwork::isFirstLogin = false;
   Load("Game", {.keyboard = true, .mode_switch = true});
-  ASSERT_FALSE(relay_->enabled());
-  ASSERT_TRUE(keys_->enabled());
+  ASSERT_FALSE(relay_->Enabled());
+  ASSERT_TRUE(keys_->Enabled());
   EXPECT_EQ(engine().settings().GetString("Input"), "Keyboard");
   Tap(*pad_, "dpad/down");
   EXPECT_EQ(GameNetwork::isDoules, 0) << "the gamepad itself no longer reaches it";
@@ -185,21 +185,21 @@ TEST_F(KeyboardInputTest, ModeSwitch) {
     engine().settings().SetString("Input", "keyboard");
     Load("Game", {.keyboard = true, .mode_switch = true});
     EXPECT_TRUE(log.Contains(LogType::kError, "Bad string input for \"switchTo(mode)\" method!"));
-    EXPECT_TRUE(relay_->enabled());
-    EXPECT_TRUE(keys_->enabled());
+    EXPECT_TRUE(relay_->Enabled());
+    EXPECT_TRUE(keys_->Enabled());
     EXPECT_EQ(engine().settings().GetString("Input"), "keyboard");
   }
   ChangeMode::switchTo("Joystick");
-  EXPECT_TRUE(relay_->enabled());
-  EXPECT_FALSE(keys_->enabled());
+  EXPECT_TRUE(relay_->Enabled());
+  EXPECT_FALSE(keys_->Enabled());
   test_engine_.Restart();
   InputSystem::Install(engine());
   for (const char* name : {"Main", "browse", "Game"}) {
     engine().RegisterScene(name, -1, [this](engine::Engine& e) { Build(e); });
   }
   Load("browse", {.keyboard = true, .mode_switch = true});
-  EXPECT_TRUE(relay_->enabled()) << "the stored mode holds after a restart";
-  EXPECT_FALSE(keys_->enabled());
+  EXPECT_TRUE(relay_->Enabled()) << "the stored mode holds after a restart";
+  EXPECT_FALSE(keys_->Enabled());
   Tap(*pad_, "dpad/down");
   EXPECT_EQ(GameNetwork::isDoules, 1);
 }
@@ -293,13 +293,13 @@ TEST_F(KeyboardInputTest, LauncherMenuKeys) {
   });
   engine().LoadSceneNow("launcher");
   engine().RunFrames(2);
-  ASSERT_TRUE(tips[0]->active_self()) << "the first-run tip";
+  ASSERT_TRUE(tips[0]->ActiveSelf()) << "the first-run tip";
   Key("rightArrow");
   Key("escape");
   EXPECT_EQ(menu->SelectedPosition(), 0);
-  EXPECT_TRUE(tips[0]->active_self());
+  EXPECT_TRUE(tips[0]->ActiveSelf());
   Key("enter");
-  EXPECT_FALSE(tips[0]->active_self()) << "a confirm key closes the tip";
+  EXPECT_FALSE(tips[0]->ActiveSelf()) << "a confirm key closes the tip";
   Key("rightArrow");
   EXPECT_EQ(menu->SelectedPosition(), 1);
   Key("upArrow");

@@ -193,14 +193,14 @@ TEST_F(CarouselSceneTest, DragReleasedBetweenTwoTilesSnapsToTheLaterOne) {
   BuildGames(5);
   engine::ui::PointerEventData data;
   engine::ui::SendBeginDrag(*ScrollView(), data);
-  EXPECT_TRUE(carousel_->center->GetComponent<engine::ui::Image>()->enabled());
+  EXPECT_TRUE(carousel_->center->GetComponent<engine::ui::Image>()->Enabled());
   // Tile k is centred at x = 340 * (2 - k): 170 is halfway between tiles 1 and 2.
   data.delta = {170 - StripX(), 0};
   engine::ui::SendDrag(*ScrollView(), data);
   ASSERT_FLOAT_EQ(StripX(), 170);
   engine::ui::SendEndDrag(*ScrollView(), data);
   EXPECT_EQ(carousel_->selectedElementID, 2);
-  EXPECT_FALSE(carousel_->center->GetComponent<engine::ui::Image>()->enabled());
+  EXPECT_FALSE(carousel_->center->GetComponent<engine::ui::Image>()->Enabled());
   engine().Advance(1.0);
   EXPECT_FLOAT_EQ(StripX(), 0);
 }
@@ -381,14 +381,14 @@ TEST_F(CarouselSceneTest, OpeningAGroupPutsNeighbourOrReturnButtonsAtTheEnds) {
     EXPECT_EQ(carousel_->LeftEndButton()->GetComponent<Vantrelle_Group>()->GroupName(), c.left);
     EXPECT_EQ(carousel_->RightEndButton()->GetComponent<Vantrelle_Group>()->GroupName(), c.right);
     EXPECT_EQ(carousel_->activeButtons.size(), static_cast<size_t>(c.visible));
-    const auto& strip = carousel_->parentImagesList->GetGameObject()->children();
+    const auto& strip = carousel_->parentImagesList->GetGameObject()->Children();
     EXPECT_EQ(strip.front().get(), carousel_->LeftEndButton());
   }
   // The return button leads back to the group list.
   carousel_->RightEndButton()->GetComponent<Vantrelle_Group>()->OpenGroup_Click();
   engine().Advance(0.5);
-  EXPECT_FALSE(carousel_->panelImages->GetGameObject()->active_self());
-  EXPECT_TRUE(carousel_->panelGroups->GetGameObject()->active_self());
+  EXPECT_FALSE(carousel_->panelImages->GetGameObject()->ActiveSelf());
+  EXPECT_TRUE(carousel_->panelGroups->GetGameObject()->ActiveSelf());
 }
 
 TEST_F(CarouselSceneTest, SearchIgnoresCaseAndSurvivesBadPatterns) {

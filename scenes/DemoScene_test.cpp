@@ -26,7 +26,7 @@ class DemoSceneTest : public ::testing::Test {
   engine::Engine& engine() { return *test_engine_; }
   DemoCell* CellShowing(int index) {
     for (engine::ui::RecyclingCell* c : demo_->_pellucor->Cells()) {
-      if (c->GetGameObject()->active_self() && c->CellIndex() == index) return static_cast<DemoCell*>(c);
+      if (c->GetGameObject()->ActiveSelf() && c->CellIndex() == index) return static_cast<DemoCell*>(c);
     }
     return nullptr;
   }

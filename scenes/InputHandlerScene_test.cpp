@@ -75,8 +75,8 @@ TEST_F(InputHandlerSceneTest, EveryCarouselSceneHoldsBothRelaysAndTheSwitch) {
     auto* keyboard = handler->GetComponent<KeyboardInput>();
     ASSERT_NE(gamepad, nullptr);
     ASSERT_NE(keyboard, nullptr);
-    EXPECT_FALSE(gamepad->enabled()) << "no stored mode: keyboard";
-    EXPECT_TRUE(keyboard->enabled());
+    EXPECT_FALSE(gamepad->Enabled()) << "no stored mode: keyboard";
+    EXPECT_TRUE(keyboard->Enabled());
     if (std::string(scene) != "Main") {
       EXPECT_NE(gamepad->vantrelle_Scroll, nullptr);
       EXPECT_EQ(engine().FindComponent<ShowUserInfo>()->btnGameAll.size(), 14u);

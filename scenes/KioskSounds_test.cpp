@@ -22,11 +22,11 @@ TEST(KioskSounds, EveryClipTheScenesPlayIsAShortSoundOfItsOwn) {
     SCOPED_TRACE(name);
     auto clip = engine->resources().Load<engine::AudioClip>(name);
     ASSERT_NE(clip, nullptr);
-    ASSERT_NE(clip->samples(), nullptr);
-    EXPECT_GT(clip->length(), 0.02);
-    EXPECT_LT(clip->length(), 3.0);
+    ASSERT_NE(clip->Samples(), nullptr);
+    EXPECT_GT(clip->Length(), 0.02);
+    EXPECT_LT(clip->Length(), 3.0);
     float peak = 0.0f;
-    for (float v : clip->samples()->interleaved) peak = std::max(peak, std::abs(v));
+    for (float v : clip->Samples()->interleaved) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.3f);
     EXPECT_LE(peak, 1.0f);
   }

@@ -36,7 +36,7 @@ class LauncherSceneTest : public ::testing::Test {
     GameNetwork::quorinServerUrl = kContent;
     engine::HostBridge::SetCurrentActivity(host);
     engine().settings().SetInt("businessid", 5);
-    engine().app().SetVersion("3");
+    engine().App().SetVersion("3");
     engine().reachability().SetOverride(engine::ReachabilityOverride::kReachable);
     net().SetDefault(FakeResponse::Never());
     net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("3"));
@@ -72,16 +72,16 @@ class LauncherSceneTest : public ::testing::Test {
 TEST_F(LauncherSceneTest, TheSetTopBoxProfileStartsAtTheMenuWithItsPiecesSet) {
   EXPECT_EQ(FirstScene("tvbox"), kLauncherScene);
   Load(FirstScene("tvbox"));
-  EXPECT_EQ(engine().active_scene().build_index(), 0);
+  EXPECT_EQ(engine().ActiveScene().BuildIndex(), 0);
   auto* menu = engine().FindComponent<JoyUIBoxstickInput>();
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->button.size(), 8u);
   for (auto* b : menu->button) EXPECT_NE(b->GetComponent<kiosk::ObjectShake>(), nullptr);
   ASSERT_EQ(menu->tips.size(), 3u);
-  EXPECT_TRUE(menu->tips[0]->active_self());  // the first-run tip
+  EXPECT_TRUE(menu->tips[0]->ActiveSelf());  // the first-run tip
   EXPECT_NE(menu->tip0Text, nullptr);
   EXPECT_NE(menu->timeText, nullptr);
-  EXPECT_FALSE(menu->timeTextObj->active_self());
+  EXPECT_FALSE(menu->timeTextObj->ActiveSelf());
   EXPECT_EQ(JoyUIBoxstickInput::UIMenu.size(), 2u);  // the table arrived
   EXPECT_TRUE(GameNetwork::isTVBOX);
   EXPECT_EQ(engine().FindComponents<GameNetwork>().size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(LauncherSceneTest, TheRemotesKeysWorkTheMenuThroughItsKeyboardRelay) {
   key("rightArrow");
   key("rightArrow");
   key("space");
-  EXPECT_TRUE(menu->tips[2]->active_self());
+  EXPECT_TRUE(menu->tips[2]->ActiveSelf());
   engine().Advance(3.2);
   EXPECT_EQ(host->CallsOf("startnApk"),
             (std::vector<engine::testing::HostCall>{{"startnApk", {"com.example.tv", "com.example.tv.Main"}}}));

@@ -40,13 +40,13 @@ TEST_F(MainSceneTest, PostSessionScreenShowsTheHolderThatFitsThePayment) {
   engine().Advance(1.5);
   // Every business-id read (the attract screen's number line makes one) sets local payment.
   ASSERT_TRUE(kiosk::GameNetwork::isLocalPay);
-  EXPECT_TRUE(Screen()->objCode[0]->active_self());
-  EXPECT_FALSE(Screen()->objCode[1]->active_self());
-  EXPECT_FALSE(Screen()->objCode[2]->active_self());
+  EXPECT_TRUE(Screen()->objCode[0]->ActiveSelf());
+  EXPECT_FALSE(Screen()->objCode[1]->ActiveSelf());
+  EXPECT_FALSE(Screen()->objCode[2]->ActiveSelf());
   kiosk::GameNetwork::isLocalPay = false;
   Screen()->RunTime();
-  EXPECT_FALSE(Screen()->objCode[0]->active_self());
-  EXPECT_TRUE(Screen()->objCode[1]->active_self());
+  EXPECT_FALSE(Screen()->objCode[0]->ActiveSelf());
+  EXPECT_TRUE(Screen()->objCode[1]->ActiveSelf());
 }
 
 TEST_F(MainSceneTest, QueueModeShowsTheAdvertHolderWithItsPicture) {
@@ -58,10 +58,10 @@ TEST_F(MainSceneTest, QueueModeShowsTheAdvertHolderWithItsPicture) {
   kiosk::GameNetwork::isShowPaidui = true;
   engine().Advance(1.5);
   ASSERT_EQ(Screen()->objCode.size(), 3u);
-  EXPECT_TRUE(Screen()->objCode[2]->active_self());
+  EXPECT_TRUE(Screen()->objCode[2]->ActiveSelf());
   ASSERT_NE(Screen()->targetImage, nullptr);
   EXPECT_NE(Screen()->targetImage->sprite, nullptr);
-  EXPECT_TRUE(Screen()->targetImage->GetGameObject()->active_in_hierarchy());
+  EXPECT_TRUE(Screen()->targetImage->GetGameObject()->ActiveInHierarchy());
 }
 
 }  // namespace

@@ -36,17 +36,17 @@ TEST_F(ProvisioningSceneTest, TheMessageStripIsNotTheDialog) {
     auto* screen = engine.FindComponent<kiosk::LoadBusiness>();
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->Msg, nullptr);
-    engine::GameObject* strip = screen->Msg->GetGameObject()->parent();
+    engine::GameObject* strip = screen->Msg->GetGameObject()->Parent();
     ASSERT_NE(strip, nullptr);
     EXPECT_NE(strip, screen->FlmDialog);
-    EXPECT_FALSE(strip->active_self());
+    EXPECT_FALSE(strip->ActiveSelf());
 
     screen->FlmDialog->SetActive(true);  // the dialog is open
     screen->ShowMsg("请输入福利码！");
-    EXPECT_TRUE(screen->Msg->GetGameObject()->active_in_hierarchy());
+    EXPECT_TRUE(screen->Msg->GetGameObject()->ActiveInHierarchy());
     screen->ShowMsgexit();
-    EXPECT_FALSE(strip->active_self());
-    EXPECT_TRUE(screen->FlmDialog->active_self()) << "hiding the message leaves the dialog open";
+    EXPECT_FALSE(strip->ActiveSelf());
+    EXPECT_TRUE(screen->FlmDialog->ActiveSelf()) << "hiding the message leaves the dialog open";
   }
 }
 
@@ -60,9 +60,9 @@ TEST_F(ProvisioningSceneTest, WithoutABusinessIdTheDialogOpensWithAFocusedInputF
     EXPECT_EQ(engine.ActiveSceneName(), kProvisioningScene);
     auto* screen = engine.FindComponent<kiosk::LoadBusiness>();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->FlmDialog->active_self());
+    EXPECT_TRUE(screen->FlmDialog->ActiveSelf());
     ASSERT_NE(screen->inputField, nullptr);
-    EXPECT_TRUE(screen->inputField->isFocused());
+    EXPECT_TRUE(screen->inputField->IsFocused());
     auto* ok = engine.FindObject("OK")->GetComponent<engine::ui::Button>();
     ASSERT_NE(ok, nullptr);
     ok->onClick.Invoke();  // nothing typed yet

@@ -43,7 +43,7 @@ TEST_F(FirstSceneTest, LoadingBuildIndexZeroAgainMakesNoSecondSessionObjectOrSer
     ASSERT_EQ(engine().ActiveSceneName(), "Main");
     auto* services = engine().FindComponent<kiosk::BackgroundServiceOptimizer>();
     ASSERT_NE(services, nullptr) << "the app services are kept across loads";
-    EXPECT_EQ(services->GetGameObject()->scene(), &engine().kept_scene());
+    EXPECT_EQ(services->GetGameObject()->scene(), &engine().KeptScene());
 
     engine().LoadScene(0);
     engine().RunFrames(3);

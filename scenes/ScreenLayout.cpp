@@ -45,8 +45,8 @@ constexpr glm::vec2 kBottomRight{1, 0};
 
 GameObject* FindIn(GameObject* object, const std::string& name) {
   if (object == nullptr) return nullptr;
-  if (object->name() == name) return object;
-  for (const auto& child : object->children()) {
+  if (object->Name() == name) return object;
+  for (const auto& child : object->Children()) {
     if (GameObject* found = FindIn(child.get(), name)) return found;
   }
   return nullptr;
@@ -58,12 +58,12 @@ GameObject* Find(Engine& engine, const std::string& path) {
   std::stringstream in(path);
   for (std::string part; std::getline(in, part, '/');) parts.push_back(part);
   if (parts.empty()) return nullptr;
-  for (const auto& root : engine.active_scene().roots()) {
-    if (root->name() != parts[0]) continue;
+  for (const auto& root : engine.ActiveScene().Roots()) {
+    if (root->Name() != parts[0]) continue;
     GameObject* at = root.get();
     for (size_t i = 1; i < parts.size() && at != nullptr; ++i) {
       GameObject* next = nullptr;
-      for (const auto& child : at->children()) {
+      for (const auto& child : at->Children()) {
         if ((next = FindIn(child.get(), parts[i])) != nullptr) break;
       }
       at = next;
@@ -330,7 +330,7 @@ void LayOutLauncher(Engine& engine) {
     Place(object, kBottom, kBottom, {0, 60}, {1200, 120});
     Face(object, kPanel);
     if (object != nullptr) {
-      for (const auto& child : object->children()) {
+      for (const auto& child : object->Children()) {
         Fill(child.get(), 10);
         Style(child.get(), 44, kText, TextAnchor::kMiddleCenter);
       }

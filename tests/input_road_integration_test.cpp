@@ -57,11 +57,11 @@ class InputRoad : public ::testing::Test {
   }
   bool AgreementShown() {
     engine::GameObject* panel = k.engine().FindObject("AgreementPanel");
-    return panel != nullptr && panel->active_in_hierarchy();
+    return panel != nullptr && panel->ActiveInHierarchy();
   }
   bool ExitDialogOpen() {
     auto* panel = k.engine().FindComponent<ShowUserInfo>();
-    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->active_self();
+    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
   }
   // Into "Game" with a paid session and its strip of three tiles, the first selected; the
   // help picture of a first carousel scene has closed.

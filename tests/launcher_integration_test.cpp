@@ -25,7 +25,7 @@ class LauncherOverLoopback : public ::testing::Test {
   void TearDown() override { JoyUIBoxstickInput::ResetSharedStateForTesting(); }
 
   JoyUIBoxstickInput* Menu() { return k.engine().FindComponent<JoyUIBoxstickInput>(); }
-  bool TipShown() { return Menu() != nullptr && Menu()->tips[0]->active_self(); }
+  bool TipShown() { return Menu() != nullptr && Menu()->tips[0]->ActiveSelf(); }
 
   KioskHarness k;
 };
@@ -73,14 +73,14 @@ TEST_F(LauncherOverLoopback, FaultsOfTheVersionFileAndTheMenuTable) {
   EXPECT_EQ(k.sim.Log().CountFor("/versionBusiness7.html"), 1u);
   EXPECT_EQ(k.host->CallsOf("restartApplication")[0].arguments,
             (std::vector<std::string>{"120000"}));
-  EXPECT_TRUE(Menu()->timeTextObj->active_self());
+  EXPECT_TRUE(Menu()->timeTextObj->ActiveSelf());
   EXPECT_EQ(GameNetwork::downloadName, JoyUIBoxstickInput::kOfflineText);
 
   // A second later the check runs again; this time the menu answer is blank.
   k.sim.Faults().Add(kMenuPath, sim::Fault::Blank(" \n"), 1);
   ASSERT_TRUE(k.RunUntil([&] { return k.sim.Log().CountFor(kMenuPath) == 1; }));
   k.engine().Advance(1);
-  EXPECT_FALSE(Menu()->timeTextObj->active_self());
+  EXPECT_FALSE(Menu()->timeTextObj->ActiveSelf());
   EXPECT_TRUE(JoyUIBoxstickInput::UIMenu.empty());
   EXPECT_EQ(k.sim.Log().CountFor(kMenuPath), 1u);  // no retry of its own
 }
@@ -91,7 +91,7 @@ TEST_F(LauncherOverLoopback, ADifferentVersionFetchesTheSetTopBoxPackageForTheHo
   k.sim.State().SetUpdatePackageSize(300000);
   k.StartKiosk("tvbox");
   ASSERT_TRUE(k.RunUntil([&] { return k.host->Count("InstallApk") == 1; }));
-  const std::filesystem::path saved = k.engine().app().DataFolder() / "tvbox-7-release.apk";
+  const std::filesystem::path saved = k.engine().App().DataFolder() / "tvbox-7-release.apk";
   EXPECT_EQ(k.host->CallsOf("InstallApk")[0].arguments, (std::vector<std::string>{saved.string()}));
   EXPECT_EQ(std::filesystem::file_size(saved), 300000u);
   EXPECT_EQ(k.sim.Log().CountFor(kMenuPath), 0u);

@@ -56,11 +56,11 @@ class RemoteWalk : public ::testing::Test {
   }
   bool Shown(const char* object) {
     engine::GameObject* found = k.engine().FindObject(object);
-    return found != nullptr && found->active_in_hierarchy();
+    return found != nullptr && found->ActiveInHierarchy();
   }
   bool ExitDialogOpen() {
     auto* panel = k.engine().FindComponent<ShowUserInfo>();
-    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->active_self();
+    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
   }
   // From "Main": a paid session, a game launched from the carousel, the exit dialog confirmed.
   void PlayAndLeave() {

@@ -41,7 +41,7 @@ int AccentPixelsInTimeRow(const std::filesystem::path& png) {
   const std::string bytes = engine::testing::ReadFile(png);
   engine::DecodeResult picture =
       engine::DecodePicture(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  if (!picture.ok()) return -1;
+  if (!picture.Ok()) return -1;
   const engine::Texture& t = *picture.texture;
   int accent = 0;
   for (int y = 930; y < 1010; ++y) {

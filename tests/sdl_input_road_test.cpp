@@ -41,11 +41,11 @@ class SdlInputRoad : public ::testing::Test {
   }
   bool AgreementShown() {
     engine::GameObject* panel = k.engine().FindObject("AgreementPanel");
-    return panel != nullptr && panel->active_in_hierarchy();
+    return panel != nullptr && panel->ActiveInHierarchy();
   }
   bool ExitDialogOpen() {
     auto* panel = k.engine().FindComponent<ShowUserInfo>();
-    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->active_self();
+    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
   }
   void IntoPaidSession() {
     ASSERT_TRUE(InScene("Main"));

@@ -41,16 +41,16 @@ std::string Component::TypeName() const {
 
 Engine& Component::GetEngine() const { return object_->GetEngine(); }
 
-const std::string& Component::ObjectName() const { return object_->name(); }
+const std::string& Component::ObjectName() const { return object_->Name(); }
 
 bool Component::IsActiveAndEnabled() const {
-  return enabled_ && object_ != nullptr && object_->active_in_hierarchy();
+  return enabled_ && object_ != nullptr && object_->ActiveInHierarchy();
 }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!created_ || object_ == nullptr || !object_->active_in_hierarchy()) return;
+  if (!created_ || object_ == nullptr || !object_->ActiveInHierarchy()) return;
   if (enabled && !enabled_notified_) {
     enabled_notified_ = true;
     Guarded([this] { OnEnable(); });
@@ -89,7 +89,7 @@ void Component::Invoke(const std::string& name, double delay_seconds) {
 void Component::InvokeRepeating(const std::string& name, double delay_seconds,
                                 double rate_seconds) {
   Engine& engine = GetEngine();
-  const double due = engine.time().time + std::max(0.0, delay_seconds);
+  const double due = engine.Time().time + std::max(0.0, delay_seconds);
   const uint64_t id = ++last_call_id_;
   const uint64_t key = engine.scheduler().ScheduleCall(handle_, id, due);
   calls_.push_back({id, name, due, rate_seconds, key});
@@ -132,7 +132,7 @@ void Component::FireCall(uint64_t call_id) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine, std::string name) {
-  if (!routine.handle() || object_ == nullptr || !object_->active_in_hierarchy() ||
+  if (!routine.handle() || object_ == nullptr || !object_->ActiveInHierarchy() ||
       destroy_pending_) {
     return {};
   }

@@ -67,7 +67,7 @@ class Component {
   Engine& GetEngine() const;
   const std::string& ObjectName() const;
 
-  bool enabled() const { return enabled_; }
+  bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
   bool IsDestroyPending() const { return destroy_pending_; }

@@ -66,7 +66,7 @@ EngineServices& Engine::Services() const {
   return *services_;
 }
 
-Application& Engine::app() { return Services().App(); }
+Application& Engine::App() { return Services().App(); }
 Settings& Engine::settings() { return Services().SettingsStore(); }
 Reachability& Engine::reachability() { return Services().NetworkReachability(); }
 const SystemInfo& Engine::system_info() const { return Services().MachineInfo(); }
@@ -84,7 +84,7 @@ void Engine::Quit() {
   }
 }
 
-bool Engine::quit_requested() const {
+bool Engine::QuitRequested() const {
   return services_ != nullptr ? services_->QuitRequested() : quit_.load();
 }
 
@@ -119,20 +119,20 @@ void Engine::Step() {
 }
 
 void Engine::RunFrames(int count) {
-  for (int i = 0; i < count && !quit_requested(); ++i) Step();
+  for (int i = 0; i < count && !QuitRequested(); ++i) Step();
 }
 
 void Engine::Advance(double seconds) {
   const double end = clock_->Now() + seconds;
   // Stop within half a frame of the end so that rounding never adds a frame.
   const double half_frame = 0.5 / time_.target_frame_rate;
-  while (clock_->Now() + half_frame < end && !quit_requested()) Step();
+  while (clock_->Now() + half_frame < end && !QuitRequested()) Step();
 }
 
 void Engine::RunRealTime(double max_seconds) {
   const double start = clock_->Now();
   double next = start;
-  while (!quit_requested() && (max_seconds <= 0 || clock_->Now() - start < max_seconds)) {
+  while (!QuitRequested() && (max_seconds <= 0 || clock_->Now() - start < max_seconds)) {
     Step();
     next += 1.0 / time_.target_frame_rate;
     const double now = clock_->Now();
@@ -236,7 +236,7 @@ void Engine::CreateComponent(Component* component) {
   Guarded([component] { component->OnCreate(); });
   if (ref.Get() == nullptr) return;
   if (component->enabled_ && !component->enabled_notified_ &&
-      component->object_->active_in_hierarchy() && !component->destroy_pending_) {
+      component->object_->ActiveInHierarchy() && !component->destroy_pending_) {
     component->enabled_notified_ = true;
     Guarded([component] { component->OnEnable(); });
   }
@@ -273,7 +273,7 @@ Engine::CreationBatch::~CreationBatch() {
   std::swap(pending, engine_.batch_pending_);
   for (HandleId id : pending) {
     Component* c = WeakRef<Component>(id).Get();
-    if (c != nullptr && !c->created_ && c->object_->active_in_hierarchy()) {
+    if (c != nullptr && !c->created_ && c->object_->ActiveInHierarchy()) {
       engine_.CreateComponent(c);
     }
   }
@@ -515,7 +515,7 @@ void Engine::SetPaused(bool paused) {
   for (size_t i = 0; i < count; ++i) {
     Component* c = live_[i];
     if (c != nullptr && c->created_ && !c->destroy_pending_ &&
-        c->object_->active_in_hierarchy()) {
+        c->object_->ActiveInHierarchy()) {
       Guarded([c, paused] { c->OnAppPause(paused); });
     }
   }
@@ -525,29 +525,29 @@ void Engine::SetPaused(bool paused) {
 
 namespace {
 void DumpObject(std::ostringstream& out, const GameObject& object, int depth) {
-  out << std::string(static_cast<size_t>(depth) * 2, ' ') << object.name();
-  if (!object.active_self()) {
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << object.Name();
+  if (!object.ActiveSelf()) {
     out << " [inactive]";
-  } else if (!object.active_in_hierarchy()) {
+  } else if (!object.ActiveInHierarchy()) {
     out << " [inactive parent]";
   }
   out << '\n';
-  for (const auto& c : object.components()) {
+  for (const auto& c : object.Components()) {
     out << std::string(static_cast<size_t>(depth) * 2 + 2, ' ') << '<' << c->TypeName() << '>';
-    if (!c->enabled()) out << " [disabled]";
+    if (!c->Enabled()) out << " [disabled]";
     const std::string fields = c->DescribeFields();
     if (!fields.empty()) out << ' ' << fields;
     out << '\n';
   }
-  for (const auto& child : object.children()) DumpObject(out, *child, depth + 1);
+  for (const auto& child : object.Children()) DumpObject(out, *child, depth + 1);
 }
 }  // namespace
 
 std::string Engine::DumpScenes() const {
   std::ostringstream out;
   for (const Scene* scene : {active_scene_.get(), kept_scene_.get()}) {
-    out << "scene \"" << scene->name() << "\"\n";
-    for (const auto& root : scene->roots()) DumpObject(out, *root, 1);
+    out << "scene \"" << scene->Name() << "\"\n";
+    for (const auto& root : scene->Roots()) DumpObject(out, *root, 1);
   }
   return out.str();
 }

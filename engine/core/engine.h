@@ -82,7 +82,7 @@ class Engine {
   static Engine* Current();
 
   // --- time ---
-  const FrameTime& time() const { return time_; }
+  const FrameTime& Time() const { return time_; }
   Clock& clock() { return *clock_; }
   VirtualClock* virtual_clock() { return virtual_clock_; }  // null in real time
   void SetTargetFrameRate(int fps);
@@ -96,7 +96,7 @@ class Engine {
   // Real time: frames paced to the target rate until Quit() or `max_seconds` (<= 0: no limit).
   void RunRealTime(double max_seconds);
   void Quit();
-  bool quit_requested() const;
+  bool QuitRequested() const;
 
   // --- objects ---
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
@@ -134,14 +134,14 @@ class Engine {
   // Builds a scene at once; for start-up before the first frame. Asked for inside a frame
   // (or by a scene builder) it is deferred to the end of the frame, as LoadScene.
   void LoadSceneNow(const std::string& name);
-  const std::string& ActiveSceneName() const { return active_scene_->name(); }
-  Scene& active_scene() { return *active_scene_; }
-  Scene& kept_scene() { return *kept_scene_; }
+  const std::string& ActiveSceneName() const { return active_scene_->Name(); }
+  Scene& ActiveScene() { return *active_scene_; }
+  Scene& KeptScene() { return *kept_scene_; }
   std::string PendingSceneLoad() const { return pending_scene_; }
 
   // --- application ---
   void SetPaused(bool paused);
-  bool paused() const { return paused_; }
+  bool Paused() const { return paused_; }
 
   // --- threads ---
   void PostToMain(std::function<void()> task) { main_queue_.Post(std::move(task)); }
@@ -156,7 +156,7 @@ class Engine {
   Resources& resources() { return resources_; }
 
   // --- platform services (given by EngineOptions::services; see engine_services.h) ---
-  Application& app();
+  Application& App();
   Settings& settings();
   Reachability& reachability();
   Random& random() { return random_; }
@@ -234,7 +234,7 @@ template <typename T>
 T* Engine::FindComponent() const {
   for (Component* c : live_) {
     if (c == nullptr || c->IsDestroyPending()) continue;
-    if (!c->GetGameObject()->active_in_hierarchy()) continue;
+    if (!c->GetGameObject()->ActiveInHierarchy()) continue;
     if (auto* t = dynamic_cast<T*>(c)) return t;
   }
   return nullptr;
@@ -245,7 +245,7 @@ std::vector<T*> Engine::FindComponents() const {
   std::vector<T*> out;
   for (Component* c : live_) {
     if (c == nullptr || c->IsDestroyPending()) continue;
-    if (!c->GetGameObject()->active_in_hierarchy()) continue;
+    if (!c->GetGameObject()->ActiveInHierarchy()) continue;
     if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
   }
   return out;

@@ -129,7 +129,7 @@ TEST(Reentry, SynchronousSceneLoadInsideAFrameIsDeferred) {
   class Caller : public Component {
    public:
     void OnFrame() override {
-      if (from_frame && GetEngine().time().frame_count == 2) {
+      if (from_frame && GetEngine().Time().frame_count == 2) {
         GetEngine().LoadSceneNow("Other");
         touched_after = ObjectName();  // freed here before
       }
@@ -303,7 +303,7 @@ TEST(FrameLoop, RejectsAFixedStepOfZeroOrBelow) {
   testing::LogCapture log;
   for (double bad : {0.0, -0.02, std::nan("")}) engine.SetFixedDeltaTime(bad);
   engine.RunFrames(2);  // hung before
-  EXPECT_DOUBLE_EQ(engine.time().fixed_delta_time, 0.02);
+  EXPECT_DOUBLE_EQ(engine.Time().fixed_delta_time, 0.02);
   EXPECT_EQ(log.Count(LogType::kError, "fixed step"), 3u);
 }
 

@@ -87,11 +87,11 @@ TEST(Lifecycle, ChildFollowsParentActivation) {
   GameObject* child = engine.CreateObject("child", parent);
   child->AddComponent<Recorder>(&j, "c");
   parent->SetActive(false);
-  EXPECT_TRUE(child->active_self());
-  EXPECT_FALSE(child->active_in_hierarchy());
+  EXPECT_TRUE(child->ActiveSelf());
+  EXPECT_FALSE(child->ActiveInHierarchy());
   child->SetActive(false);
   parent->SetActive(true);
-  EXPECT_FALSE(child->active_in_hierarchy());  // its own flag still holds it back
+  EXPECT_FALSE(child->ActiveInHierarchy());  // its own flag still holds it back
   child->SetActive(true);
   EXPECT_EQ(j, (Journal{"c:Create", "c:Enable", "c:Disable", "c:Enable"}));
 }
@@ -125,7 +125,7 @@ TEST(Lifecycle, FixedStepsFollowGameTime) {
   EXPECT_EQ(r->frames, 30);
   EXPECT_EQ(r->late_frames, 30);
   EXPECT_EQ(r->fixed_steps, 50);
-  EXPECT_NEAR(engine.time().time, 1.0, 1e-9);
+  EXPECT_NEAR(engine.Time().time, 1.0, 1e-9);
 }
 
 TEST(Lifecycle, PauseReachesActiveComponents) {
@@ -211,7 +211,7 @@ class Caller : public Component {
   void OnCreate() override {
     RegisterMethod("Ping", [this] {
       ++pings;
-      ping_frames.push_back(GetEngine().time().frame_count);
+      ping_frames.push_back(GetEngine().Time().frame_count);
     });
     RegisterMessage("Say", [this](const std::string& text) { said.push_back(text); });
   }
@@ -315,21 +315,21 @@ class Runner : public Component {
     Guard g(&alive_guards);
     steps.push_back("begin");
     co_await WaitSeconds(s);
-    steps.push_back("after " + std::to_string(GetEngine().time().frame_count));
+    steps.push_back("after " + std::to_string(GetEngine().Time().frame_count));
   }
   Routine Frames() {
     steps.push_back("f0");
     co_await NextFrame();
-    steps.push_back("f1@" + std::to_string(GetEngine().time().frame_count));
+    steps.push_back("f1@" + std::to_string(GetEngine().Time().frame_count));
     co_await EndOfFrame();
-    steps.push_back("eof@" + std::to_string(GetEngine().time().frame_count));
+    steps.push_back("eof@" + std::to_string(GetEngine().Time().frame_count));
     co_await NextFixedStep();
-    steps.push_back("fixed@" + std::to_string(GetEngine().time().frame_count));
+    steps.push_back("fixed@" + std::to_string(GetEngine().Time().frame_count));
   }
   Routine Until() {
     auto ready = [this] { return flag; };
     co_await WaitUntil(ready);
-    steps.push_back("flag@" + std::to_string(GetEngine().time().frame_count));
+    steps.push_back("flag@" + std::to_string(GetEngine().Time().frame_count));
   }
   Routine Child(int n) {
     for (int i = 0; i < n; ++i) co_await NextFrame();
@@ -466,7 +466,7 @@ TEST(Routines, EndOnDeactivationButNotOnDisable) {
   EXPECT_EQ(r->alive_guards, 0);
   engine.Advance(2);
   EXPECT_EQ(r->steps.back(), "begin");
-  EXPECT_FALSE(r->StartRoutine(r->Seconds(1)).valid());  // not started on an inactive object
+  EXPECT_FALSE(r->StartRoutine(r->Seconds(1)).Valid());  // not started on an inactive object
   EXPECT_EQ(r->alive_guards, 0);
 }
 
@@ -558,7 +558,7 @@ TEST(Scenes, LoadTakesEffectAfterTheFrameAndKeptObjectsSurvive) {
   class Loader : public Component {
    public:
     void OnFrame() override {
-      if (GetEngine().time().frame_count == 2) {
+      if (GetEngine().Time().frame_count == 2) {
         GetEngine().LoadScene(1);
         still_there = GetEngine().FindObject("first-object") != nullptr &&
                       GetEngine().ActiveSceneName() == "First";
@@ -629,7 +629,7 @@ TEST(Templates, InstantiateBuildsUnderAParentBeforeCreation) {
   GameObject* bg = engine.Instantiate("Background", parent);
   ASSERT_NE(bg, nullptr);
   bg->SetAsFirstSibling();
-  EXPECT_EQ(parent->children().front().get(), bg);
+  EXPECT_EQ(parent->Children().front().get(), bg);
   EXPECT_EQ(j, (Journal{"built", "bg:Create", "bg:Enable"}));
   EXPECT_EQ(engine.Instantiate("Nothing", parent), nullptr);
 }

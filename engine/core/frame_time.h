@@ -1,4 +1,4 @@
-// The engine's view of time for the current frame. Read it through Engine::time().
+// The engine's view of time for the current frame. Read it through Engine::Time().
 #pragma once
 
 #include <cstdint>

@@ -29,18 +29,18 @@ class GameObject {
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   Engine& GetEngine() const { return engine_; }
   Scene* scene() const { return scene_; }
 
-  bool active_self() const { return active_self_; }
-  bool active_in_hierarchy() const { return active_in_hierarchy_; }
+  bool ActiveSelf() const { return active_self_; }
+  bool ActiveInHierarchy() const { return active_in_hierarchy_; }
   void SetActive(bool active);
   bool IsDestroyPending() const { return destroy_pending_; }
 
-  GameObject* parent() const { return parent_; }
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  GameObject* Parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& Children() const { return children_; }
   GameObject* FindChild(const std::string& name) const;  // direct children, active or not
   // Moves this object under `new_parent` (null: to the root of its scene), keeping its flags.
   // Leaving a tree that is being destroyed saves it (unless Destroy was asked for it itself);
@@ -61,7 +61,7 @@ class GameObject {
   std::vector<T*> GetComponents() const;
   template <typename T>
   T* GetComponentInChildren(bool include_inactive = false) const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
   // Calls the method registered under `name` on every component of this object that has it.
   // Returns how many received it.

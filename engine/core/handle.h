@@ -83,7 +83,7 @@ class WeakRef {
   }
   T* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
-  HandleId id() const { return id_; }
+  HandleId Id() const { return id_; }
 
  private:
   HandleId id_;

@@ -67,10 +67,10 @@ class [[nodiscard]] Routine {
   ~Routine();
 
   Handle handle() const { return handle_; }
-  bool done() const { return !handle_ || handle_.done(); }
+  bool Done() const { return !handle_ || handle_.done(); }
 
   // Awaiting a child routine: the child runs on the parent's record until it ends.
-  bool await_ready() const noexcept { return done(); }
+  bool await_ready() const noexcept { return Done(); }
   void await_suspend(Handle parent);
   void await_resume();
 
@@ -101,7 +101,7 @@ struct RoutineRecord {
 struct RoutineHandle {
   HandleId owner;
   uint64_t id = 0;
-  bool valid() const { return id != 0; }
+  bool Valid() const { return id != 0; }
 };
 
 // Resumes a routine from outside (a network completion, a host callback) on the main thread.

@@ -20,9 +20,9 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  const std::string& name() const { return name_; }
-  int build_index() const { return build_index_; }
-  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  const std::string& Name() const { return name_; }
+  int BuildIndex() const { return build_index_; }
+  const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
 
  private:
   friend class Engine;

@@ -18,7 +18,7 @@ class Waiter : public Component {
   Routine Await(Completion<int> completion) {
     const int value = co_await completion.Wait();
     got.push_back(value);
-    frames.push_back(GetEngine().time().frame_count);
+    frames.push_back(GetEngine().Time().frame_count);
   }
   std::vector<int> got;
   std::vector<uint64_t> frames;
@@ -46,7 +46,7 @@ TEST(Completion, ResumesItsWaitersOnceWithTheFirstValue) {
   engine.RunFrames(1);
   EXPECT_EQ(a->got, (std::vector<int>{7, 3}));
   EXPECT_EQ(b->got, (std::vector<int>{3}));
-  EXPECT_EQ(b->frames.back(), engine.time().frame_count);  // in the frame it arrived in
+  EXPECT_EQ(b->frames.back(), engine.Time().frame_count);  // in the frame it arrived in
 
   // A waiter that is gone by then is not resumed.
   Completion<int> orphan;

@@ -102,7 +102,7 @@ ControlKind KindOf(const Binding& binding) {
 template <>
 float CallbackContext::ReadValue<float>() const {
   if (dimensions_ != 1) {
-    throw InputError("action \"" + action_.name() + "\" has a 2D value, not a float");
+    throw InputError("action \"" + action_.Name() + "\" has a 2D value, not a float");
   }
   return value_.x;
 }
@@ -110,7 +110,7 @@ float CallbackContext::ReadValue<float>() const {
 template <>
 glm::vec2 CallbackContext::ReadValue<glm::vec2>() const {
   if (dimensions_ != 2) {
-    throw InputError("action \"" + action_.name() + "\" has a float value, not a 2D vector");
+    throw InputError("action \"" + action_.Name() + "\" has a float value, not a 2D vector");
   }
   return value_;
 }
@@ -156,12 +156,12 @@ InputAction::InputAction(InputActionMap& map, std::string name, std::string id, 
       expected_control_type_(std::move(expected_control_type)),
       initial_state_check_(initial_state_check) {}
 
-bool InputAction::enabled() const { return map_.enabled(); }
+bool InputAction::Enabled() const { return map_.Enabled(); }
 
 bool InputAction::BindsTo(const Control& control) const {
   for (const Binding* binding : bindings_) {
-    if (binding->control == control.info->path && binding->layout == control.device->layout() &&
-        map_.asset().Admits(*binding, *control.device)) {
+    if (binding->control == control.info->path && binding->layout == control.device->Layout() &&
+        map_.Asset().Admits(*binding, *control.device)) {
       return true;
     }
   }
@@ -172,10 +172,10 @@ InputAction::Sample InputAction::Read() const {
   Sample best;
   best.dimensions = dimensions_;
   float best_magnitude = -1.0f;
-  for (const auto& device : InputSystem::Instance().devices()) {
+  for (const auto& device : InputSystem::Instance().Devices()) {
     for (const Binding* binding : bindings_) {
-      if (binding->layout != device->layout()) continue;
-      if (!map_.asset().Admits(*binding, *device)) continue;
+      if (binding->layout != device->Layout()) continue;
+      if (!map_.Asset().Admits(*binding, *device)) continue;
       const Control* control = device->FindControl(binding->control);
       if (control == nullptr) continue;
       float magnitude = control->Magnitude();
@@ -205,11 +205,11 @@ glm::vec2 InputAction::ReadValue<glm::vec2>() const {
 bool InputAction::StartAndPerform(const Sample& sample) {
   // A started handler that disables the map has already reported canceled.
   return Report(ActionPhase::kStarted, sample) &&
-         (!map_.enabled() || Report(ActionPhase::kPerformed, sample));
+         (!map_.Enabled() || Report(ActionPhase::kPerformed, sample));
 }
 
 bool InputAction::Report(ActionPhase phase, const Sample& sample) {
-  std::shared_ptr<bool> alive = map_.asset().alive_;
+  std::shared_ptr<bool> alive = map_.Asset().alive_;
   CallbackContext context(*this, phase, sample.value, dimensions_);
   switch (phase) {
     case ActionPhase::kStarted: started_.Dispatch(context, *alive); break;
@@ -301,7 +301,7 @@ bool InputAction::Evaluate() {
 
 InputAction& InputActionMap::FindAction(std::string_view name) const {
   for (const auto& action : actions_) {
-    if (action->name() == name) return *action;
+    if (action->Name() == name) return *action;
   }
   throw InputError("no action \"" + std::string(name) + "\" in map \"" + name_ + "\"");
 }
@@ -349,7 +349,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
     std::string map_name = RequireString(map_json, "name", where_asset + " map");
     const std::string where_map = where_asset + " map \"" + map_name + "\"";
     if (std::any_of(asset->maps_.begin(), asset->maps_.end(),
-                    [&](const auto& map) { return map->name() == map_name; })) {
+                    [&](const auto& map) { return map->Name() == map_name; })) {
       throw InputError(where_map + ": the name is used twice");
     }
     auto map = std::unique_ptr<InputActionMap>(new InputActionMap(
@@ -358,7 +358,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
       std::string name = RequireString(action_json, "name", where_map + " action");
       const std::string where = where_map + " action \"" + name + "\"";
       if (std::any_of(map->actions_.begin(), map->actions_.end(),
-                      [&](const auto& action) { return action->name() == name; })) {
+                      [&](const auto& action) { return action->Name() == name; })) {
         throw InputError(where + ": the name is used twice");
       }
       RefuseUnsupported(action_json, where);
@@ -382,7 +382,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
         ParsePath(*binding, where);
         InputAction* action = nullptr;
         for (const auto& candidate : map->actions_) {
-          if (candidate->name() == binding->action) action = candidate.get();
+          if (candidate->Name() == binding->action) action = candidate.get();
         }
         if (action == nullptr) throw InputError(where + ": the map has no such action");
         if (!binding->path.empty() && action->bindings_.empty()) {
@@ -399,7 +399,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
 
 InputActionMap& InputActionAsset::FindMap(std::string_view name) const {
   for (const auto& map : maps_) {
-    if (map->name() == name) return *map;
+    if (map->Name() == name) return *map;
   }
   throw InputError("no action map \"" + std::string(name) + "\" in asset \"" + name_ + "\"");
 }
@@ -408,11 +408,11 @@ InputAction* InputActionAsset::FindAction(std::string_view name_or_id,
                                           bool throw_if_not_found) const {
   size_t slash = name_or_id.find('/');
   for (const auto& map : maps_) {
-    for (const auto& action : map->actions()) {
+    for (const auto& action : map->Actions()) {
       bool match = slash == std::string_view::npos
-                       ? action->name() == name_or_id || action->id() == name_or_id
-                       : map->name() == name_or_id.substr(0, slash) &&
-                             action->name() == name_or_id.substr(slash + 1);
+                       ? action->Name() == name_or_id || action->Id() == name_or_id
+                       : map->Name() == name_or_id.substr(0, slash) &&
+                             action->Name() == name_or_id.substr(slash + 1);
       if (match) return action.get();
     }
   }
@@ -422,24 +422,24 @@ InputAction* InputActionAsset::FindAction(std::string_view name_or_id,
   return nullptr;
 }
 
-std::vector<const Binding*> InputActionAsset::bindings() const {
+std::vector<const Binding*> InputActionAsset::Bindings() const {
   std::vector<const Binding*> all;
   for (const auto& map : maps_) {
-    for (const auto& binding : map->bindings()) all.push_back(binding.get());
+    for (const auto& binding : map->Bindings()) all.push_back(binding.get());
   }
   return all;
 }
 
-std::vector<InputAction*> InputActionAsset::actions() const {
+std::vector<InputAction*> InputActionAsset::Actions() const {
   std::vector<InputAction*> all;
   for (const auto& map : maps_) {
-    for (const auto& action : map->actions()) all.push_back(action.get());
+    for (const auto& action : map->Actions()) all.push_back(action.get());
   }
   return all;
 }
 
 bool InputActionAsset::Contains(const InputAction* action) const {
-  return action != nullptr && &action->map().asset() == this;
+  return action != nullptr && &action->Map().Asset() == this;
 }
 
 bool BindingMask::Matches(const Binding& binding) const {
@@ -450,7 +450,7 @@ int InputActionAsset::FindBinding(const BindingMask& mask, InputAction*& action)
   action = nullptr;
   int index = 0;
   for (const auto& map : maps_) {
-    for (const auto& binding : map->bindings()) {
+    for (const auto& binding : map->Bindings()) {
       if (mask.Matches(*binding)) {
         action = &map->FindAction(binding->action);
         return index;

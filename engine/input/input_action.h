@@ -61,8 +61,8 @@ class CallbackContext {
   CallbackContext(const InputAction& action, ActionPhase phase, glm::vec2 value, int dimensions)
       : action_(action), phase_(phase), value_(value), dimensions_(dimensions) {}
 
-  const InputAction& action() const { return action_; }
-  ActionPhase phase() const { return phase_; }
+  const InputAction& Action() const { return action_; }
+  ActionPhase Phase() const { return phase_; }
   // float for a button, axis or trigger; glm::vec2 for a stick, pointer position or scroll.
   // The other type raises InputError.
   template <typename T>
@@ -117,18 +117,18 @@ class InputAction {
   InputAction(const InputAction&) = delete;
   InputAction& operator=(const InputAction&) = delete;
 
-  const std::string& name() const { return name_; }
-  const std::string& id() const { return id_; }
-  ActionType type() const { return type_; }
-  const std::string& expected_control_type() const { return expected_control_type_; }
-  bool initial_state_check() const { return initial_state_check_; }
-  const std::vector<const Binding*>& bindings() const { return bindings_; }
-  InputActionMap& map() const { return map_; }
-  bool enabled() const;
+  const std::string& Name() const { return name_; }
+  const std::string& Id() const { return id_; }
+  ActionType Type() const { return type_; }
+  const std::string& ExpectedControlType() const { return expected_control_type_; }
+  bool InitialStateCheck() const { return initial_state_check_; }
+  const std::vector<const Binding*>& Bindings() const { return bindings_; }
+  InputActionMap& Map() const { return map_; }
+  bool Enabled() const;
 
-  ActionEvent& started() { return started_; }
-  ActionEvent& performed() { return performed_; }
-  ActionEvent& canceled() { return canceled_; }
+  ActionEvent& Started() { return started_; }
+  ActionEvent& Performed() { return performed_; }
+  ActionEvent& Canceled() { return canceled_; }
 
   // The current value of the bound control of largest magnitude (zero when none is bound).
   template <typename T>
@@ -187,17 +187,17 @@ class InputActionMap {
   InputActionMap(const InputActionMap&) = delete;
   InputActionMap& operator=(const InputActionMap&) = delete;
 
-  const std::string& name() const { return name_; }
-  const std::string& id() const { return id_; }
-  InputActionAsset& asset() const { return asset_; }
-  const std::vector<std::unique_ptr<InputAction>>& actions() const { return actions_; }
-  const std::vector<std::unique_ptr<Binding>>& bindings() const { return bindings_; }
+  const std::string& Name() const { return name_; }
+  const std::string& Id() const { return id_; }
+  InputActionAsset& Asset() const { return asset_; }
+  const std::vector<std::unique_ptr<InputAction>>& Actions() const { return actions_; }
+  const std::vector<std::unique_ptr<Binding>>& Bindings() const { return bindings_; }
   // By name; a missing one raises InputError.
   InputAction& FindAction(std::string_view name) const;
 
   void Enable();
   void Disable();
-  bool enabled() const { return enabled_; }
+  bool Enabled() const { return enabled_; }
 
  private:
   friend class InputActionAsset;
@@ -226,30 +226,30 @@ class InputActionAsset {
   InputActionAsset(const InputActionAsset&) = delete;
   InputActionAsset& operator=(const InputActionAsset&) = delete;
 
-  const std::string& name() const { return name_; }
-  const std::vector<std::unique_ptr<InputActionMap>>& maps() const { return maps_; }
+  const std::string& Name() const { return name_; }
+  const std::vector<std::unique_ptr<InputActionMap>>& Maps() const { return maps_; }
   // By name; a missing one raises InputError.
   InputActionMap& FindMap(std::string_view name) const;
   // By action name, "map/action" or id; a missing one: null, or InputError when asked for.
   InputAction* FindAction(std::string_view name_or_id, bool throw_if_not_found = false) const;
   // Every binding of every map, in map order.
-  std::vector<const Binding*> bindings() const;
+  std::vector<const Binding*> Bindings() const;
   // Every action of every map, in map order.
-  std::vector<InputAction*> actions() const;
+  std::vector<InputAction*> Actions() const;
   bool Contains(const InputAction* action) const;
-  // Index (in bindings() order) of the first binding the mask picks, or -1; `action` gets that
+  // Index (in Bindings() order) of the first binding the mask picks, or -1; `action` gets that
   // binding's action (null when none).
   int FindBinding(const BindingMask& mask, InputAction*& action) const;
   // Optional binding mask: when set, only the bindings it picks drive the actions.
   const std::optional<BindingMask>& binding_mask() const { return binding_mask_; }
-  void set_binding_mask(std::optional<BindingMask> mask) { binding_mask_ = std::move(mask); }
+  void SetBindingMask(std::optional<BindingMask> mask) { binding_mask_ = std::move(mask); }
   // Optional device list: when set, only these devices drive the actions.
-  const std::optional<std::vector<const InputDevice*>>& devices() const { return devices_; }
-  void set_devices(std::optional<std::vector<const InputDevice*>> devices) {
+  const std::optional<std::vector<const InputDevice*>>& Devices() const { return devices_; }
+  void SetDevices(std::optional<std::vector<const InputDevice*>> devices) {
     devices_ = std::move(devices);
   }
   // Control-scheme names; this input system's texts carry none.
-  const std::vector<std::string>& control_schemes() const { return control_schemes_; }
+  const std::vector<std::string>& ControlSchemes() const { return control_schemes_; }
   // Whether `binding` may drive its action from `device` under the mask and device list.
   bool Admits(const Binding& binding, const InputDevice& device) const;
 

@@ -57,8 +57,8 @@ constexpr const char* kAsset = R"({
 
 std::string Describe(const CallbackContext& context) {
   static const char* const kPhases[] = {"started", "performed", "canceled"};
-  std::string text = context.action().name() + " " + kPhases[static_cast<int>(context.phase())];
-  if (context.phase() != ActionPhase::kPerformed) return text;
+  std::string text = context.Action().Name() + " " + kPhases[static_cast<int>(context.Phase())];
+  if (context.Phase() != ActionPhase::kPerformed) return text;
   try {
     return text + fmt::format(" {:g}", context.ReadValue<float>());
   } catch (const InputError&) {
@@ -89,11 +89,11 @@ class InputActionTest : public ::testing::Test {
     keys_ = &system().AddKeyboard();
     mouse_ = &system().AddMouse();
     asset_ = InputActionAsset::FromJson(kAsset);
-    for (const auto& map : asset_->maps()) {
-      for (const auto& action : map->actions()) {
-        for (ActionEvent* event : {&action->started(), &action->performed(), &action->canceled()}) {
+    for (const auto& map : asset_->Maps()) {
+      for (const auto& action : map->Actions()) {
+        for (ActionEvent* event : {&action->Started(), &action->Performed(), &action->Canceled()}) {
           event->Add([this, map = map.get()](const CallbackContext& context) {
-            log_.push_back((map->name() == "Play" ? "" : map->name() + ".") + Describe(context));
+            log_.push_back((map->Name() == "Play" ? "" : map->Name() + ".") + Describe(context));
           });
         }
       }
@@ -195,7 +195,7 @@ TEST_F(InputActionTest, DisabledMapReportsNothingAndDisablingCancelsWhatIsHeld) 
   pad_->SetStick("leftStick", {0.0f, 0.0f});
   engine_->Step();
   EXPECT_THAT(TakeLog(), IsEmpty());
-  EXPECT_FALSE(play().FindAction("jump").enabled());
+  EXPECT_FALSE(play().FindAction("jump").Enabled());
 }
 
 TEST_F(InputActionTest, EnablingLooksAtWhatIsAlreadyHeld) {
@@ -221,7 +221,7 @@ TEST_F(InputActionTest, TwoGamepadsAndTwoAssetsAllReceive) {
   auto other = InputActionAsset::FromJson(kAsset);
   int other_performed = 0;
   for (const char* map : {"Play", "Other"}) {
-    other->FindMap(map).FindAction("jump").performed().Add(
+    other->FindMap(map).FindAction("jump").Performed().Add(
         [&](const CallbackContext&) { ++other_performed; });
   }
   other->Enable();
@@ -236,12 +236,12 @@ TEST_F(InputActionTest, TwoGamepadsAndTwoAssetsAllReceive) {
 TEST_F(InputActionTest, HandlersAreRemovableAndAFailingHandlerDoesNotStopTheOthers) {
   InputAction& jump = play().FindAction("jump");
   int calls = 0;
-  jump.performed().Add([](const CallbackContext& context) { context.ReadValue<glm::vec2>(); });
-  ActionEvent::HandlerId id = jump.performed().Add([&](const CallbackContext&) { ++calls; });
+  jump.Performed().Add([](const CallbackContext& context) { context.ReadValue<glm::vec2>(); });
+  ActionEvent::HandlerId id = jump.Performed().Add([&](const CallbackContext&) { ++calls; });
   pad_->Press("buttonSouth");
   engine_->Step();
   EXPECT_EQ(calls, 1);
-  jump.performed().Remove(id);
+  jump.Performed().Remove(id);
   pad_->Release("buttonSouth");
   engine_->Step();
   pad_->Press("buttonSouth");
@@ -252,7 +252,7 @@ TEST_F(InputActionTest, HandlersAreRemovableAndAFailingHandlerDoesNotStopTheOthe
 }
 
 TEST_F(InputActionTest, AHandlerMayDisableTheMapMidEvent) {
-  play().FindAction("jump").started().Add([this](const CallbackContext&) { play().Disable(); });
+  play().FindAction("jump").Started().Add([this](const CallbackContext&) { play().Disable(); });
   pad_->Press("buttonSouth");
   keys_->Press("space");
   engine_->Step();
@@ -260,14 +260,14 @@ TEST_F(InputActionTest, AHandlerMayDisableTheMapMidEvent) {
 }
 
 TEST_F(InputActionTest, LookupsByNameAndId) {
-  EXPECT_EQ(&asset_->FindMap("Other"), asset_->maps()[1].get());
+  EXPECT_EQ(&asset_->FindMap("Other"), asset_->Maps()[1].get());
   EXPECT_EQ(asset_->FindAction("a3"), &play().FindAction("move"));
-  EXPECT_EQ(asset_->FindAction("Other/jump"), asset_->maps()[1]->actions()[0].get());
+  EXPECT_EQ(asset_->FindAction("Other/jump"), asset_->Maps()[1]->Actions()[0].get());
   EXPECT_EQ(asset_->FindAction("nothing"), nullptr);
   EXPECT_THROW(asset_->FindAction("nothing", true), InputError);
   EXPECT_THROW(asset_->FindMap("Gameplay"), InputError);
   EXPECT_THROW(play().FindAction("Jump"), InputError);
-  EXPECT_EQ(asset_->bindings().size(), 9u);
+  EXPECT_EQ(asset_->Bindings().size(), 9u);
 }
 
 TEST_F(InputActionTest, DevicesRefuseUnknownControlsAndWrongKinds) {

@@ -62,12 +62,12 @@ class InputDevice {
   InputDevice& operator=(const InputDevice&) = delete;
 
   // The layout as bindings write it between angle brackets: "Gamepad", "Keyboard", "Mouse".
-  const std::string& layout() const { return layout_; }
+  const std::string& Layout() const { return layout_; }
 
   // The control at `path` ("buttonSouth"), or null.
   Control* FindControl(std::string_view path);
   const Control* FindControl(std::string_view path) const;
-  const std::vector<Control>& controls() const { return controls_; }
+  const std::vector<Control>& Controls() const { return controls_; }
 
   // Queue a change for the next input update. An unknown path or a control of another kind
   // (a stick given to Press) raises InputError.

@@ -15,7 +15,7 @@ InputSystem& InputSystem::Instance() {
 
 void InputSystem::Install(Engine& engine) {
   engine.AddFrameHook(Engine::Hook::kFrameStart, [&engine] {
-    Instance().SetTime(engine.time().unscaled_time);
+    Instance().SetTime(engine.Time().unscaled_time);
     Instance().Update();
   });
 }
@@ -137,7 +137,7 @@ void InputSystem::Update() {
     });
   }
   for (const auto& device : devices_) {
-    for (const Control& control : device->controls()) {
+    for (const Control& control : device->Controls()) {
       if (control.info->is_delta && control.value != glm::vec2(0.0f)) {
         delta_resets_.push_back(Change{const_cast<Control*>(&control), glm::vec2(0.0f)});
       }

@@ -51,7 +51,7 @@ class InputSystem {
   // Releases whatever the device holds (the bound actions report at the next update) and
   // destroys it.
   void RemoveDevice(InputDevice& device);
-  const std::vector<std::unique_ptr<InputDevice>>& devices() const { return devices_; }
+  const std::vector<std::unique_ptr<InputDevice>>& Devices() const { return devices_; }
   // The device of that kind added last, or null.
   Gamepad* gamepad() const;
   Keyboard* keyboard() const;

@@ -30,10 +30,10 @@ TEST(TvRemoteTest, KeysReachTheGamepadControls) {
                    {"path": "<Gamepad>/buttonWest", "action": "west"},
                    {"path": "<Gamepad>/dpad/up", "action": "up"}]}]})");
   std::vector<std::string> log;
-  for (const auto& action : asset->FindMap("Gameplay").actions()) {
+  for (const auto& action : asset->FindMap("Gameplay").Actions()) {
     InputAction* a = action.get();
-    a->performed().Add([&log, a](const CallbackContext&) { log.push_back(a->name() + " +"); });
-    a->canceled().Add([&log, a](const CallbackContext&) { log.push_back(a->name() + " -"); });
+    a->Performed().Add([&log, a](const CallbackContext&) { log.push_back(a->Name() + " +"); });
+    a->Canceled().Add([&log, a](const CallbackContext&) { log.push_back(a->Name() + " -"); });
   }
   asset->FindMap("Gameplay").Enable();
   test_engine->Step();

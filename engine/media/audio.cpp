@@ -54,15 +54,15 @@ void AudioJournal::Record(AudioPlay play) { Journal().Record(std::move(play)); }
 bool AudioSource::Start(const AudioClip& played, float volume_scale, bool one_shot, uint64_t* voice) {
   if (!IsActiveAndEnabled()) {
     Log::Warning(fmt::format("AudioSource on {} cannot play {} while disabled or inactive",
-                             ObjectName(), played.name()));
+                             ObjectName(), played.Name()));
     return false;
   }
-  const FrameTime& time = GetEngine().time();
+  const FrameTime& time = GetEngine().Time();
   const float play_volume = volume * volume_scale;
-  const uint64_t started = AudioMixer::Instance().Play(played.samples(), mute ? 0.0f : play_volume,
+  const uint64_t started = AudioMixer::Instance().Play(played.Samples(), mute ? 0.0f : play_volume,
                                                        mixer_owner_);
   if (voice != nullptr) *voice = started;
-  AudioJournal::Record({ObjectName(), played.name(), time.frame_count, time.time, play_volume,
+  AudioJournal::Record({ObjectName(), played.Name(), time.frame_count, time.time, play_volume,
                         mute, one_shot});
   return true;
 }
@@ -74,7 +74,7 @@ void AudioSource::Play() {
   }
   AudioMixer::Instance().Stop(clip_voice_);  // Play restarts the clip
   clip_voice_ = 0;
-  if (Start(*clip, 1.0f, false, &clip_voice_)) clip_end_ = GetEngine().time().time + clip->length();
+  if (Start(*clip, 1.0f, false, &clip_voice_)) clip_end_ = GetEngine().Time().time + clip->Length();
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> one_shot, float volume_scale) {
@@ -83,7 +83,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> one_shot, float volume_
     return;
   }
   if (Start(*one_shot, volume_scale, true)) {
-    one_shots_end_ = std::max(one_shots_end_, GetEngine().time().time + one_shot->length());
+    one_shots_end_ = std::max(one_shots_end_, GetEngine().Time().time + one_shot->Length());
   }
 }
 
@@ -94,15 +94,15 @@ void AudioSource::Stop() {
   one_shots_end_ = 0.0;
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioSource::IsPlaying() const {
   if (GetGameObject() == nullptr) return false;
-  return GetEngine().time().time + kTimeEpsilon < std::max(clip_end_, one_shots_end_);
+  return GetEngine().Time().time + kTimeEpsilon < std::max(clip_end_, one_shots_end_);
 }
 
 std::string AudioSource::DescribeFields() const {
   return fmt::format("clip={} volume={:.3g} mute={} playing={}",
-                     clip ? "\"" + clip->name() + "\"" : std::string("none"), volume, mute,
-                     isPlaying());
+                     clip ? "\"" + clip->Name() + "\"" : std::string("none"), volume, mute,
+                     IsPlaying());
 }
 
 }  // namespace engine

@@ -39,15 +39,15 @@ class AudioClip {
  public:
   // A silent clip; a negative length counts as zero.
   AudioClip(std::string name, double length_seconds);
-  // A clip of these samples (at the mixer's format); its length is theirs.
+  // A clip of these Samples (at the mixer's format); its length is theirs.
   AudioClip(std::string name, std::shared_ptr<const AudioSamples> samples);
   // Reads a sound file; null (after a logged warning) when it cannot be read.
   static std::shared_ptr<AudioClip> Load(std::string name, const std::filesystem::path& path);
 
-  const std::string& name() const { return name_; }
-  double length() const { return length_; }
+  const std::string& Name() const { return name_; }
+  double Length() const { return length_; }
   // Null for a silent clip.
-  const std::shared_ptr<const AudioSamples>& samples() const { return samples_; }
+  const std::shared_ptr<const AudioSamples>& Samples() const { return samples_; }
 
  private:
   std::string name_;
@@ -97,7 +97,7 @@ class AudioSource : public Component {
   // Stops `clip` and every one-shot.
   void Stop();
   // True while a play started here has not reached its clip's length on game time.
-  bool isPlaying() const;
+  bool IsPlaying() const;
 
   void OnDisable() override { Stop(); }
   std::string DescribeFields() const override;

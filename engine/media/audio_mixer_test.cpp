@@ -58,7 +58,7 @@ TEST_F(AudioMixerTest, SourcePlaysClipsAtTheirVolumeUntilTheyEnd) {
   testing::TestEngine engine;
   auto* source = engine->CreateObject("speaker")->AddComponent<AudioSource>();
   auto clip = std::make_shared<AudioClip>("beep", Square(0.1));
-  EXPECT_NEAR(clip->length(), 0.1, 1e-3);
+  EXPECT_NEAR(clip->Length(), 0.1, 1e-3);
 
   struct Case {
     float source_volume;
@@ -104,7 +104,7 @@ TEST_F(AudioMixerTest, WithoutAnOutputNothingSoundsOrPilesUp) {
   source->PlayOneShot(std::make_shared<AudioClip>("beep", Square(0.1)));
   EXPECT_EQ(mixer.ActiveVoices(), 0u);
   EXPECT_EQ(AudioJournal::Entries().size(), 1u) << "the play still happens, silently";
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_EQ(mixer.OpenStream(1.0f), 0u);
   AudioJournal::Clear();
 }

@@ -32,15 +32,15 @@ TEST_F(AudioTest, OneShotIsRecordedAndPlaysForTheClipsLengthOnGameTime) {
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(plays[0].object, "speaker");
   EXPECT_EQ(plays[0].clip, "warning0");
-  EXPECT_EQ(plays[0].frame, engine_->time().frame_count);
+  EXPECT_EQ(plays[0].frame, engine_->Time().frame_count);
   EXPECT_NEAR(plays[0].time, 0.5, 1e-9);
   EXPECT_FLOAT_EQ(plays[0].volume, 0.4f);
   EXPECT_TRUE(plays[0].one_shot);
 
   engine_->Advance(29.0 / 30.0);
-  EXPECT_TRUE(source_->isPlaying());
+  EXPECT_TRUE(source_->IsPlaying());
   engine_->Advance(1.0 / 30.0);
-  EXPECT_FALSE(source_->isPlaying());
+  EXPECT_FALSE(source_->IsPlaying());
 }
 
 TEST_F(AudioTest, OverlappingPlaysRunUntilTheLastEndsAndStopEndsAll) {
@@ -50,16 +50,16 @@ TEST_F(AudioTest, OverlappingPlaysRunUntilTheLastEndsAndStopEndsAll) {
   source_->PlayOneShot(warning_);  // ends at 3.0 as well
   source_->Play();                 // restarted: now ends at 5.0
   engine_->Advance(2.5);
-  EXPECT_TRUE(source_->isPlaying());
+  EXPECT_TRUE(source_->IsPlaying());
   EXPECT_EQ(AudioJournal::Entries().size(), 3u);
   source_->Stop();
-  EXPECT_FALSE(source_->isPlaying());
+  EXPECT_FALSE(source_->IsPlaying());
 }
 
 TEST_F(AudioTest, DeactivatingStopsAndAnInactiveSourcePlaysNothing) {
   source_->PlayOneShot(warning_);
   source_->GetGameObject()->SetActive(false);
-  EXPECT_FALSE(source_->isPlaying());
+  EXPECT_FALSE(source_->IsPlaying());
 
   testing::LogCapture log;
   source_->PlayOneShot(warning_);
@@ -67,7 +67,7 @@ TEST_F(AudioTest, DeactivatingStopsAndAnInactiveSourcePlaysNothing) {
   EXPECT_EQ(AudioJournal::Entries().size(), 1u);
   EXPECT_EQ(log.Count(LogType::kWarning, "speaker"), 2u);
   source_->GetGameObject()->SetActive(true);
-  EXPECT_FALSE(source_->isPlaying());
+  EXPECT_FALSE(source_->IsPlaying());
 }
 
 TEST_F(AudioTest, MutedPlayIsRecordedAsMuted) {
@@ -75,7 +75,7 @@ TEST_F(AudioTest, MutedPlayIsRecordedAsMuted) {
   source_->PlayOneShot(warning_);
   ASSERT_EQ(AudioJournal::Entries().size(), 1u);
   EXPECT_TRUE(AudioJournal::Entries()[0].muted);
-  EXPECT_TRUE(source_->isPlaying());
+  EXPECT_TRUE(source_->IsPlaying());
 }
 
 TEST_F(AudioTest, ListenersHearEveryPlayUntilRemoved) {

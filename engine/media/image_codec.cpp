@@ -196,14 +196,14 @@ DecodeResult DecodePng(std::span<const uint8_t> bytes, const DecodeLimits& limit
 bool RunPngEncode(PngJob& job, const Texture& texture) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_set_write_fn(job.png, &job, PngWrite, PngFlush);
-  png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(texture.width()),
-               static_cast<png_uint_32>(texture.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+  png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(texture.Width()),
+               static_cast<png_uint_32>(texture.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(job.png, job.info);
   // libpng takes non-const row pointers but only reads them when writing.
-  auto* base = const_cast<uint8_t*>(texture.pixels().data());
-  const size_t stride = static_cast<size_t>(texture.width()) * 4;
-  for (int y = 0; y < texture.height(); ++y) png_write_row(job.png, base + y * stride);
+  auto* base = const_cast<uint8_t*>(texture.Pixels().data());
+  const size_t stride = static_cast<size_t>(texture.Width()) * 4;
+  for (int y = 0; y < texture.Height(); ++y) png_write_row(job.png, base + y * stride);
   png_write_end(job.png, nullptr);
   return true;
 }
@@ -275,10 +275,10 @@ DecodeResult DecodePicture(std::span<const uint8_t> bytes, const DecodeLimits& l
 }
 
 bool EncodePngTo(const Texture& texture, const PngSink& sink) {
-  const int width = texture.width();
-  const int height = texture.height();
+  const int width = texture.Width();
+  const int height = texture.Height();
   if (width <= 0 || height <= 0 ||
-      texture.pixels().size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+      texture.Pixels().size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
     return false;
   }
   PngJob job;

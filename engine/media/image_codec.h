@@ -36,7 +36,7 @@ struct DecodeLimits {
 struct DecodeResult {
   std::optional<Texture> texture;  // empty on failure
   std::string error;               // empty on success
-  bool ok() const { return texture.has_value(); }
+  bool Ok() const { return texture.has_value(); }
 };
 
 enum class PictureFormat { kUnknown, kPng, kJpeg };

@@ -36,10 +36,10 @@ TEST(ImageCodec, PngRoundTripKeepsEveryPixel) {
   EXPECT_EQ(DetectPictureFormat(png), PictureFormat::kPng);
 
   DecodeResult result = DecodePicture(png);
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.texture->width(), 37);
-  EXPECT_EQ(result.texture->height(), 19);
-  EXPECT_EQ(result.texture->pixels(), original.pixels());
+  ASSERT_TRUE(result.Ok()) << result.error;
+  EXPECT_EQ(result.texture->Width(), 37);
+  EXPECT_EQ(result.texture->Height(), 19);
+  EXPECT_EQ(result.texture->Pixels(), original.Pixels());
 }
 
 TEST(ImageCodec, EncodePngRefusesAnEmptyTexture) { EXPECT_TRUE(EncodePng(Texture()).empty()); }
@@ -75,9 +75,9 @@ TEST(ImageCodec, JpegDecodesToOpaqueRgba) {
   ASSERT_FALSE(jpeg.empty());
 
   DecodeResult result = DecodePicture(jpeg);
-  ASSERT_TRUE(result.ok()) << result.error;
-  ASSERT_EQ(result.texture->width(), 32);
-  ASSERT_EQ(result.texture->height(), 16);
+  ASSERT_TRUE(result.Ok()) << result.error;
+  ASSERT_EQ(result.texture->Width(), 32);
+  ASSERT_EQ(result.texture->Height(), 16);
   const Rgba8 left = result.texture->GetPixel(2, 8);
   const Rgba8 right = result.texture->GetPixel(29, 8);
   EXPECT_GT(left.r, 200);
@@ -91,10 +91,10 @@ TEST(ImageCodec, JpegConvertedToPngReadsBack) {
   // The picture cache stores every download as PNG, whatever the source format.
   const Texture source = NoisyTexture(24, 24, 2);
   DecodeResult from_jpeg = DecodePicture(EncodeJpeg(source));
-  ASSERT_TRUE(from_jpeg.ok()) << from_jpeg.error;
+  ASSERT_TRUE(from_jpeg.Ok()) << from_jpeg.error;
   DecodeResult from_png = DecodePicture(EncodePng(*from_jpeg.texture));
-  ASSERT_TRUE(from_png.ok()) << from_png.error;
-  EXPECT_EQ(from_png.texture->pixels(), from_jpeg.texture->pixels());
+  ASSERT_TRUE(from_png.Ok()) << from_png.error;
+  EXPECT_EQ(from_png.texture->Pixels(), from_jpeg.texture->Pixels());
 }
 
 struct HostileCase {
@@ -142,13 +142,13 @@ TEST(ImageCodec, HostileInputIsAnErrorWithoutCrashOrHugeAllocation) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const DecodeResult result = DecodePicture(c.bytes, c.limits);
-    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.Ok());
     EXPECT_FALSE(result.error.empty());
     EXPECT_NE(result.error.find(c.error_part), std::string::npos) << result.error;
   }
   // The untouched inputs decode, so the failures above come from the damage alone.
-  EXPECT_TRUE(DecodePicture(png).ok());
-  EXPECT_TRUE(DecodePicture(jpeg).ok());
+  EXPECT_TRUE(DecodePicture(png).Ok());
+  EXPECT_TRUE(DecodePicture(jpeg).Ok());
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ TEST(QrCodeTest, FillsTheSizeWithBlackModulesInsideAWhiteQuietZone) {
     SCOPED_TRACE(::testing::Message() << w << " x " << h);
     std::optional<Texture> code = QrCode::Encode(kUrl, w, h);
     ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(code->width(), w);
-    EXPECT_EQ(code->height(), h);
+    EXPECT_EQ(code->Width(), w);
+    EXPECT_EQ(code->Height(), h);
     const Rgba8 white{255, 255, 255, 255};
     const Rgba8 black{0, 0, 0, 255};
     size_t dark = 0;

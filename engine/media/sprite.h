@@ -22,7 +22,7 @@ struct Sprite {
   Sprite() = default;
   // Without a name the sprite takes its texture's.
   explicit Sprite(std::shared_ptr<Texture> texture_in, std::string name_in = {})
-      : name(name_in.empty() && texture_in ? texture_in->name() : std::move(name_in)),
+      : name(name_in.empty() && texture_in ? texture_in->Name() : std::move(name_in)),
         texture(std::move(texture_in)) {}
 
   std::string name;

@@ -42,16 +42,16 @@ class Texture {
   // Throws std::invalid_argument for a negative side or one above kMaxSide.
   Texture(int width, int height, std::string name = {});
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool empty() const { return pixels_.empty(); }
-  const std::string& name() const { return name_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return pixels_.empty(); }
+  const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
   // width × height × 4 bytes, top row first.
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
   // Changes whenever the pixels or the size change; never 0.
-  uint64_t version() const { return version_; }
+  uint64_t Version() const { return version_; }
   // Replaces size and pixels. Returns false, and changes nothing, when a side is out of range
   // or `rgba` does not hold exactly width × height × 4 bytes.
   bool SetPixels(int width, int height, std::vector<uint8_t> rgba);

@@ -16,7 +16,7 @@ TEST(TextureTest, PixelsAreRowsTopFirstAndOutsideReadsAsClear) {
   texture.SetPixel(2, 1, {1, 2, 3, 4});
   texture.SetPixel(3, 0, {9, 9, 9, 9});  // outside: ignored
   texture.SetPixel(-1, 0, {9, 9, 9, 9});
-  const auto& bytes = texture.pixels();
+  const auto& bytes = texture.Pixels();
   ASSERT_EQ(bytes.size(), 3u * 2u * 4u);
   // Last pixel of the second row is the last four bytes.
   EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{1, 2, 3, 4}));
@@ -31,11 +31,11 @@ TEST(TextureTest, SetPixelsRefusesASizeMismatchAndKeepsWhatItHad) {
   EXPECT_FALSE(texture.SetPixels(2, 2, std::vector<uint8_t>(15)));
   EXPECT_FALSE(texture.SetPixels(Texture::kMaxSide + 1, 1, {}));
   EXPECT_FALSE(texture.SetPixels(-1, -1, std::vector<uint8_t>(4)));
-  EXPECT_EQ(texture.width(), 1);
+  EXPECT_EQ(texture.Width(), 1);
   EXPECT_EQ(texture.GetPixel(0, 0), (Rgba8{5, 5, 5, 5}));
 
   ASSERT_TRUE(texture.SetPixels(2, 1, {1, 1, 1, 1, 2, 2, 2, 2}));
-  EXPECT_EQ(texture.width(), 2);
+  EXPECT_EQ(texture.Width(), 2);
   EXPECT_EQ(texture.GetPixel(1, 0), (Rgba8{2, 2, 2, 2}));
   EXPECT_THROW(Texture(-1, 4), std::invalid_argument);
 }

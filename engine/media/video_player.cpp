@@ -36,7 +36,7 @@ bool VideoPlayer::Open(const fs::path& absolute_path, bool autoplay) {
   play_when_prepared_ = autoplay;
   const uint64_t serial = ++open_serial_;
   VideoDecoder::OutputSize size;
-  if (target_ != nullptr && !target_->empty()) size = {target_->width(), target_->height()};
+  if (target_ != nullptr && !target_->Empty()) size = {target_->Width(), target_->Height()};
   // The probe may read for up to its time limit: never on the main thread.
   Engine* engine = &GetEngine();
   engine->PostToWorker([engine, owner = GetWeakRef<VideoPlayer>(), serial, path = absolute_path, size] {
@@ -242,11 +242,11 @@ void VideoPlayer::RaiseErrorForTesting(int error_code, const std::string& text) 
   Raise(EventKind::kError, error_code, text);
 }
 
-void VideoPlayer::StartClock() { clock_start_frame_ = GetEngine().time().frame_count; }
+void VideoPlayer::StartClock() { clock_start_frame_ = GetEngine().Time().frame_count; }
 
 void VideoPlayer::OnFrame() {
   if (state_ != State::kPlaying) return;
-  const FrameTime& time = GetEngine().time();
+  const FrameTime& time = GetEngine().Time();
   if (time.frame_count == clock_start_frame_) return;
   position_ += time.delta_time;
 

@@ -62,7 +62,7 @@ struct PlayerRig {
     }
   }
 
-  std::vector<uint8_t> Pixels() { return player->TargetTexture()->pixels(); }
+  std::vector<uint8_t> Pixels() { return player->TargetTexture()->Pixels(); }
 
   testing::TestEngine engine;
   VideoPlayer* player = nullptr;
@@ -308,15 +308,15 @@ TEST(VideoPlayerPictures, FirstPictureIsInTheTextureOnThePreparedEvent) {
   PlayerRig rig;
   std::shared_ptr<Texture> texture = rig.player->TargetTexture();
   size_t bytes_when_prepared = 0;
-  rig.player->AddPreparedListener([&] { bytes_when_prepared = texture->pixels().size(); });
+  rig.player->AddPreparedListener([&] { bytes_when_prepared = texture->Pixels().size(); });
   ASSERT_TRUE(rig.OpenPrepared(Fixture("clip_3s.mp4"), /*autoplay=*/false));
   EXPECT_EQ(rig.prepared, 1);
   EXPECT_EQ(bytes_when_prepared, 128u * 72u * 4u);
-  EXPECT_EQ(texture->width(), 128);
-  EXPECT_EQ(texture->height(), 72);
+  EXPECT_EQ(texture->Width(), 128);
+  EXPECT_EQ(texture->Height(), 72);
   EXPECT_EQ(rig.player->FramesShown(), 1u);
   // Not a blank picture: the test pattern has many colours.
-  const std::vector<uint8_t>& px = texture->pixels();
+  const std::vector<uint8_t>& px = texture->Pixels();
   EXPECT_GT(*std::max_element(px.begin(), px.end()), 100);
 }
 
@@ -326,8 +326,8 @@ TEST(VideoPlayerPictures, ATextureWithASizeGetsScaledPictures) {
   rig.player->SetTargetTexture(texture);
   ASSERT_TRUE(rig.OpenPrepared(Fixture("clip_2s.webm"), false));
   EXPECT_EQ(rig.player->TargetTexture(), texture);
-  EXPECT_EQ(texture->width(), 32);
-  EXPECT_EQ(texture->height(), 16);
+  EXPECT_EQ(texture->Width(), 32);
+  EXPECT_EQ(texture->Height(), 16);
 }
 
 TEST(VideoPlayerPictures, TextureFollowsTheClockAndPauseHoldsIt) {
@@ -461,7 +461,7 @@ TEST(VideoPlayerPictures, PreparationRunsOffTheMainThread) {
     engine->RunFrames(1);
   }
   EXPECT_TRUE(player->IsPlaying());
-  EXPECT_EQ(player->TargetTexture()->width(), 64);
+  EXPECT_EQ(player->TargetTexture()->Width(), 64);
 }
 
 TEST(VideoPlayerSound, SoundTrackPlaysAtTheVolumeAndPausesWithThePictures) {

@@ -325,7 +325,7 @@ void CurlTransport::Launch(std::unique_ptr<Transfer> transfer) {
       curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
       break;
   }
-  for (const auto& [name, value] : r.headers.fields()) {
+  for (const auto& [name, value] : r.headers.Fields()) {
     // curl sends "Name;" as a header with an empty value ("Name:" would remove it).
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     t.header_list = curl_slist_append(t.header_list, line.c_str());

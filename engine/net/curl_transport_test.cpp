@@ -165,7 +165,7 @@ class CurlTransportTest : public ::testing::Test {
 
   bool Finish(WebRequest& request) {
     request.Send();
-    return RunUntil([&] { return request.isDone(); });
+    return RunUntil([&] { return request.IsDone(); });
   }
 
   static std::string ReadFile(const std::filesystem::path& path) {
@@ -209,19 +209,19 @@ TEST_F(CurlTransportTest, GetHeadAndPostOnTheWire) {
   WebRequest get = WebRequest::Get(Url("/file"));
   ASSERT_TRUE(Finish(get));
   EXPECT_EQ(get.result(), Result::kSuccess);
-  EXPECT_EQ(get.responseCode(), 200);
-  EXPECT_EQ(get.text(), file_);
+  EXPECT_EQ(get.ResponseCode(), 200);
+  EXPECT_EQ(get.Text(), file_);
   EXPECT_EQ(get.GetResponseHeader("content-type"), "application/octet-stream");
 
   WebRequest head = WebRequest::Head(Url("/file"));
   ASSERT_TRUE(Finish(head));
   EXPECT_EQ(head.result(), Result::kSuccess);
   EXPECT_EQ(head.GetResponseHeader("CONTENT-LENGTH"), std::to_string(file_.size()));
-  EXPECT_TRUE(head.text().empty());
+  EXPECT_TRUE(head.Text().empty());
 
   WebRequest post = WebRequest::Post(Url("/echo"), "a=1&b=2");
   ASSERT_TRUE(Finish(post));
-  EXPECT_EQ(post.text(), "echo:a=1&b=2");
+  EXPECT_EQ(post.Text(), "echo:a=1&b=2");
   EXPECT_EQ(post.GetResponseHeader("x-echo-length"), "7");
   std::lock_guard lock(mutex_);
   EXPECT_EQ(seen_method_, "POST");
@@ -257,11 +257,11 @@ TEST_F(CurlTransportTest, RangeRequestsAppendToTheDownloadFile) {
         "Range", "bytes=" + std::to_string(done) + "-" + std::to_string(done + chunk - 1));
     request.SetDownloadFile(path, /*append=*/true);
     ASSERT_TRUE(Finish(request));
-    ASSERT_EQ(request.result(), Result::kSuccess) << request.error();
-    EXPECT_EQ(request.responseCode(), 206);
-    EXPECT_TRUE(request.bytes().empty());
-    ASSERT_GT(request.downloadedBytes(), 0);
-    done += request.downloadedBytes();
+    ASSERT_EQ(request.result(), Result::kSuccess) << request.Error();
+    EXPECT_EQ(request.ResponseCode(), 206);
+    EXPECT_TRUE(request.Bytes().empty());
+    ASSERT_GT(request.DownloadedBytes(), 0);
+    done += request.DownloadedBytes();
   }
   EXPECT_EQ(ReadFile(path), file_);
 
@@ -270,8 +270,8 @@ TEST_F(CurlTransportTest, RangeRequestsAppendToTheDownloadFile) {
   missing.SetDownloadFile(path, /*append=*/true);
   ASSERT_TRUE(Finish(missing));
   EXPECT_EQ(missing.result(), Result::kProtocolError);
-  EXPECT_EQ(missing.responseCode(), 404);
-  EXPECT_EQ(missing.text(), "no such file");
+  EXPECT_EQ(missing.ResponseCode(), 404);
+  EXPECT_EQ(missing.Text(), "no such file");
   EXPECT_EQ(ReadFile(path), file_);
 }
 
@@ -281,9 +281,9 @@ TEST_F(CurlTransportTest, LargeBodyStreamsToTheFileNotToMemory) {
   request.SetDownloadFile(path, /*append=*/false);
   request.SetMaxBodyBytes(1 << 20);  // far below the body: the file path has no such limit
   ASSERT_TRUE(Finish(request));
-  ASSERT_EQ(request.result(), Result::kSuccess) << request.error();
-  EXPECT_EQ(request.downloadedBytes(), static_cast<int64_t>(big_.size()));
-  EXPECT_TRUE(request.bytes().empty());
+  ASSERT_EQ(request.result(), Result::kSuccess) << request.Error();
+  EXPECT_EQ(request.DownloadedBytes(), static_cast<int64_t>(big_.size()));
+  EXPECT_TRUE(request.Bytes().empty());
   EXPECT_EQ(ReadFile(path), big_);
 
   WebRequest in_memory = WebRequest::Get(Url("/big"));
@@ -298,7 +298,7 @@ TEST_F(CurlTransportTest, TimeLimitAndRefusedConnectionAreFailures) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Finish(slow));
   EXPECT_EQ(slow.result(), Result::kConnectionError);
-  EXPECT_NE(slow.error().find("timed out"), std::string::npos) << slow.error();
+  EXPECT_NE(slow.Error().find("timed out"), std::string::npos) << slow.Error();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
   std::vector<HttpRequestState> states;
@@ -315,7 +315,7 @@ TEST_F(CurlTransportTest, TimeLimitAndRefusedConnectionAreFailures) {
       WebRequest::Get("http://127.0.0.1:" + std::to_string(closed_port) + "/x");
   ASSERT_TRUE(Finish(refused));
   EXPECT_EQ(refused.result(), Result::kConnectionError);
-  EXPECT_EQ(refused.responseCode(), 0);
+  EXPECT_EQ(refused.ResponseCode(), 0);
 }
 
 TEST_F(CurlTransportTest, AnswerTimeCountsFromTheConnectionAndBodiesAreBounded) {
@@ -350,7 +350,7 @@ TEST_F(CurlTransportTest, OnlyWebProtocolsAreSpoken) {
   WebRequest request = WebRequest::Get("file://" + secret.string());
   ASSERT_TRUE(Finish(request));
   EXPECT_EQ(request.result(), Result::kConnectionError);
-  EXPECT_TRUE(request.text().empty());
+  EXPECT_TRUE(request.Text().empty());
 }
 
 TEST_F(CurlTransportTest, ManyRequestsAreInFlightAtOnce) {
@@ -361,13 +361,13 @@ TEST_F(CurlTransportTest, ManyRequestsAreInFlightAtOnce) {
   }
   ASSERT_TRUE(RunUntil([&] {
     for (const WebRequest& r : requests) {
-      if (!r.isDone()) return false;
+      if (!r.IsDone()) return false;
     }
     return true;
   }));
   for (const WebRequest& r : requests) {
-    EXPECT_EQ(r.result(), Result::kSuccess) << r.error();
-    EXPECT_EQ(r.text(), "together");  // each waited until all had arrived at the server
+    EXPECT_EQ(r.result(), Result::kSuccess) << r.Error();
+    EXPECT_EQ(r.Text(), "together");  // each waited until all had arrived at the server
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(CurlTransportTest, DestroyingARequestMidTransferAbortsIt) {
     request.SetDownloadFile(path, /*append=*/false);
     request.Send();
     ASSERT_TRUE(RunUntil([&] { return streamed_ > (1u << 20); }));
-    EXPECT_FALSE(request.isDone());
+    EXPECT_FALSE(request.IsDone());
   }
   ASSERT_TRUE(RunUntil([&] { return client_gone_.load(); }, 5s));
   EXPECT_EQ(engine().transport()->InFlightCount(), 0u);
@@ -399,7 +399,7 @@ TEST_F(CurlTransportTest, StreamedBodiesAreBoundedByWhatTheCallerExpects) {
   endless.SetMaxFileBytes(1 << 20);
   ASSERT_TRUE(Finish(endless));
   EXPECT_EQ(endless.result(), Result::kDataProcessingError);
-  EXPECT_EQ(endless.responseCode(), 200);
+  EXPECT_EQ(endless.ResponseCode(), 200);
   EXPECT_LE(std::filesystem::file_size(path), 1u << 20);
 
   WebRequest overlong = WebRequest::Get(Url("/overlong"));
@@ -473,8 +473,8 @@ TEST_F(CurlTransportTest, ChainedRangesFollowEachOtherWithoutTheFrameLoop) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(ReadFile(path), file_);
-  ASSERT_TRUE(RunUntil([&] { return chain.back().isDone(); }));
-  for (const WebRequest& r : chain) EXPECT_EQ(r.result(), Result::kSuccess) << r.error();
+  ASSERT_TRUE(RunUntil([&] { return chain.back().IsDone(); }));
+  for (const WebRequest& r : chain) EXPECT_EQ(r.result(), Result::kSuccess) << r.Error();
 }
 
 TEST_F(CurlTransportTest, ChainedRequestEndsUnstartedAfterAFailureOrACancel) {
@@ -484,10 +484,10 @@ TEST_F(CurlTransportTest, ChainedRequestEndsUnstartedAfterAFailureOrACancel) {
   WebRequest after_missing = WebRequest::Get(Url("/file"));
   after_missing.SetDownloadFile(path, /*append=*/true);
   after_missing.SendAfter(missing, {});
-  ASSERT_TRUE(RunUntil([&] { return after_missing.isDone(); }));
-  EXPECT_EQ(missing.responseCode(), 404);
+  ASSERT_TRUE(RunUntil([&] { return after_missing.IsDone(); }));
+  EXPECT_EQ(missing.ResponseCode(), 404);
   EXPECT_EQ(after_missing.result(), Result::kConnectionError);
-  EXPECT_NE(after_missing.error().find("not started"), std::string::npos) << after_missing.error();
+  EXPECT_NE(after_missing.Error().find("not started"), std::string::npos) << after_missing.Error();
 
   auto stream = std::make_unique<WebRequest>(WebRequest::Get(Url("/stream")));
   stream->Send();
@@ -496,7 +496,7 @@ TEST_F(CurlTransportTest, ChainedRequestEndsUnstartedAfterAFailureOrACancel) {
   after_stream.SendAfter(*stream, {});
   ASSERT_TRUE(RunUntil([&] { return streamed_ > (1u << 20); }));
   stream.reset();  // aborts the transfer
-  ASSERT_TRUE(RunUntil([&] { return after_stream.isDone(); }));
+  ASSERT_TRUE(RunUntil([&] { return after_stream.IsDone(); }));
   EXPECT_EQ(after_stream.result(), Result::kConnectionError);
   EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -71,7 +71,7 @@ TransportRequestId HttpClient::Post(const std::string& url, const PostOptions& o
 TransportRequestId HttpClient::Send(TransportRequest request, Handler handler,
                                     WeakRef<Component> owner) {
   // A default WeakRef names no component (handle slot 0 is never handed out).
-  const bool has_owner = !(owner.id() == HandleId{});
+  const bool has_owner = !(owner.Id() == HandleId{});
   return transport_->Send(
       std::move(request),
       [handler = std::move(handler), owner, has_owner](TransportResponse response) {

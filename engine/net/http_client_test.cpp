@@ -40,16 +40,16 @@ class HttpClientTest : public ::testing::Test {
 TEST_F(HttpClientTest, PostsAnEmptyBodyWithItsTimeoutAndCacheSwitch) {
   HttpClient(engine()).PostAsync(kPoll, seconds(4), false, Record());
   HttpClient(engine()).PostAsync("https://backend.example/other", seconds(5), true, Record());
-  ASSERT_EQ(net().requests().size(), 2u);
-  const TransportRequest& poll = net().requests()[0].request;
+  ASSERT_EQ(net().Requests().size(), 2u);
+  const TransportRequest& poll = net().Requests()[0].request;
   EXPECT_EQ(poll.method, HttpMethod::kPost);
   EXPECT_EQ(poll.url, kPoll);
   EXPECT_TRUE(poll.body.empty());
   EXPECT_TRUE(poll.headers.empty());
   EXPECT_EQ(poll.timeout_ms, 4000);
   EXPECT_FALSE(poll.use_cache);
-  EXPECT_EQ(net().requests()[1].request.timeout_ms, 5000);
-  EXPECT_TRUE(net().requests()[1].request.use_cache);
+  EXPECT_EQ(net().Requests()[1].request.timeout_ms, 5000);
+  EXPECT_TRUE(net().Requests()[1].request.use_cache);
   EXPECT_TRUE(answers_.empty());  // nothing inside the send call
 }
 
@@ -140,7 +140,7 @@ TEST_F(HttpClientTest, CancelledRequestNeverCallsItsHandler) {
   client.Cancel(id);
   engine().Advance(1);
   EXPECT_TRUE(answers_.empty());
-  EXPECT_TRUE(net().requests()[0].cancelled);
+  EXPECT_TRUE(net().Requests()[0].cancelled);
 }
 
 TEST_F(HttpClientTest, EngineRestartDropsAnswersInFlight) {

@@ -135,7 +135,7 @@ bool MeetsStartCondition(const TransportStartCondition& condition,
   if (condition.status_code != 0 ? code != condition.status_code : (code < 200 || code >= 300)) {
     return false;
   }
-  if (condition.body_bytes >= 0 && earlier.body_bytes() != condition.body_bytes) return false;
+  if (condition.body_bytes >= 0 && earlier.BodyBytes() != condition.body_bytes) return false;
   if (condition.range_first_byte >= 0) {
     const std::string* range = earlier.headers.Find("Content-Range");
     if (range == nullptr || ContentRangeFirstByte(*range) != condition.range_first_byte) {
@@ -178,7 +178,7 @@ TransportResponse Transport::EndedSummary(const TransportResponse& response) {
   summary.outcome = response.outcome;
   summary.status_code = response.status_code;
   summary.headers = response.headers;
-  summary.bytes_written_to_file = response.body_bytes();
+  summary.bytes_written_to_file = response.BodyBytes();
   return summary;
 }
 
@@ -200,7 +200,7 @@ TransportRequestId Transport::Send(TransportRequest request, Callback on_done) {
     if (request.start_after) earlier_in_flight = shared_->callbacks.contains(*request.start_after);
   }
   bool bad_header = false;
-  for (const auto& [name, value] : request.headers.fields()) {
+  for (const auto& [name, value] : request.headers.Fields()) {
     bad_header = bad_header || name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
                  name.find(':') != std::string::npos;
   }

@@ -64,7 +64,7 @@ class HttpHeaders {
   void Clear() { fields_.clear(); }
   bool empty() const { return fields_.empty(); }
   size_t size() const { return fields_.size(); }
-  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+  const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> fields_;
@@ -150,7 +150,7 @@ struct TransportResponse {
   int64_t bytes_written_to_file = 0;
   bool truncated_file = false;  // a Range request answered 200 replaced the file's content
 
-  int64_t body_bytes() const {
+  int64_t BodyBytes() const {
     return bytes_written_to_file > 0 ? bytes_written_to_file : static_cast<int64_t>(body.size());
   }
 };

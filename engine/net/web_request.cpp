@@ -7,7 +7,7 @@
 
 namespace engine {
 
-bool WebRequestAwaiter::await_ready() const noexcept { return request_->isDone(); }
+bool WebRequestAwaiter::await_ready() const noexcept { return request_->IsDone(); }
 
 void WebRequestAwaiter::await_suspend(Routine::Handle handle) {
   request_->state_->waker = RoutineWaker::ForSuspending(handle);
@@ -158,7 +158,7 @@ std::string WebRequest::GetResponseHeader(std::string_view name) const {
   return state_->response.headers.Get(name);
 }
 
-std::span<const std::uint8_t> WebRequest::bytes() const {
+std::span<const std::uint8_t> WebRequest::Bytes() const {
   const std::string& body = state_->response.body;
   return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
 }

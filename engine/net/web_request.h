@@ -106,22 +106,22 @@ class WebRequest {
   // and a routine waiting for it is resumed.
   void Abort();
 
-  bool isDone() const { return state_->result != Result::kInProgress; }
+  bool IsDone() const { return state_->result != Result::kInProgress; }
   Result result() const { return state_->result; }
-  int responseCode() const { return state_->response.status_code; }
+  int ResponseCode() const { return state_->response.status_code; }
   std::string GetResponseHeader(std::string_view name) const;
-  const HttpHeaders& responseHeaders() const { return state_->response.headers; }
-  const std::string& text() const { return state_->response.body; }
-  std::span<const std::uint8_t> bytes() const;
-  const std::string& error() const { return state_->error; }
-  int64_t downloadedBytes() const { return state_->response.body_bytes(); }
+  const HttpHeaders& ResponseHeaders() const { return state_->response.headers; }
+  const std::string& Text() const { return state_->response.body; }
+  std::span<const std::uint8_t> Bytes() const;
+  const std::string& Error() const { return state_->error; }
+  int64_t DownloadedBytes() const { return state_->response.BodyBytes(); }
   // True when a Range request answered 200 replaced the download file instead of appending.
-  bool replacedDownloadFile() const { return state_->response.truncated_file; }
-  const std::string& url() const { return state_->request.url; }
+  bool ReplacedDownloadFile() const { return state_->response.truncated_file; }
+  const std::string& Url() const { return state_->request.url; }
   // Whether this request has ended with a response that meets `condition`: the check the
   // network side made before starting what was chained after it.
   bool Meets(const TransportStartCondition& condition) const {
-    return isDone() && MeetsStartCondition(condition, state_->response);
+    return IsDone() && MeetsStartCondition(condition, state_->response);
   }
 
  private:

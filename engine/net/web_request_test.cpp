@@ -36,11 +36,11 @@ class Fetcher : public Component {
   Routine Fetch(WebRequest request) {
     co_await request.SendAndWait();
     seen.result = request.result();
-    seen.code = request.responseCode();
-    seen.text = request.text();
-    seen.error = request.error();
+    seen.code = request.ResponseCode();
+    seen.text = request.Text();
+    seen.error = request.Error();
     seen.content_length = request.GetResponseHeader("content-length");
-    seen.downloaded = request.downloadedBytes();
+    seen.downloaded = request.DownloadedBytes();
     seen.resumed_at = GetEngine().clock().Now();
     ++resumed;
   }
@@ -114,7 +114,7 @@ TEST_F(WebRequestTest, HeadersAreFoundWhateverTheirCase) {
   WebRequest request = WebRequest::Head(kUrl);
   request.Send();
   engine().RunFrames(1);
-  ASSERT_TRUE(request.isDone());
+  ASSERT_TRUE(request.IsDone());
   EXPECT_EQ(request.GetResponseHeader("content-length"), "12000000");
   EXPECT_EQ(request.GetResponseHeader("CONTENT-LENGTH"), "12000000");
   EXPECT_EQ(request.GetResponseHeader("Last-Modified"), "");
@@ -124,11 +124,11 @@ TEST_F(WebRequestTest, CompletionNeverArrivesInsideSend) {
   net().Respond(kUrl, FakeResponse::Ok("x"));
   WebRequest request = WebRequest::Get(kUrl);
   request.Send();
-  EXPECT_FALSE(request.isDone());
+  EXPECT_FALSE(request.IsDone());
   EXPECT_EQ(request.result(), Result::kInProgress);
   engine().RunFrames(1);
-  EXPECT_TRUE(request.isDone());
-  EXPECT_EQ(request.text(), "x");
+  EXPECT_TRUE(request.IsDone());
+  EXPECT_EQ(request.Text(), "x");
 }
 
 TEST_F(WebRequestTest, RequestGoesOutAsConfigured) {
@@ -139,15 +139,15 @@ TEST_F(WebRequestTest, RequestGoesOutAsConfigured) {
   request.Send();
   WebRequest post = WebRequest::Post("https://api.example/p", "a=1");
   post.Send();
-  ASSERT_EQ(net().requests().size(), 2u);
-  const TransportRequest& sent = net().requests()[0].request;
+  ASSERT_EQ(net().Requests().size(), 2u);
+  const TransportRequest& sent = net().Requests()[0].request;
   EXPECT_EQ(sent.method, HttpMethod::kGet);
   EXPECT_EQ(sent.url, kUrl);
   EXPECT_EQ(sent.headers.Get("range"), "bytes=5242880-10485759");
   EXPECT_EQ(sent.timeout_ms, 30000);
   EXPECT_FALSE(sent.use_cache);
-  EXPECT_EQ(net().requests()[1].request.method, HttpMethod::kPost);
-  EXPECT_EQ(net().requests()[1].request.body, "a=1");
+  EXPECT_EQ(net().Requests()[1].request.method, HttpMethod::kPost);
+  EXPECT_EQ(net().Requests()[1].request.body, "a=1");
 }
 
 TEST_F(WebRequestTest, TimeLimitRunsOnEngineTime) {
@@ -188,9 +188,9 @@ TEST_F(WebRequestTest, DestroyingTheWaitingRoutineAbortsTheRequest) {
   engine().Destroy(f->GetGameObject());
   engine().RunFrames(1);
   EXPECT_EQ(engine().transport()->InFlightCount(), 0u);
-  ASSERT_EQ(net().requests().size(), 1u);
-  EXPECT_TRUE(net().requests()[0].cancelled);
-  EXPECT_FALSE(net().requests()[0].answered);
+  ASSERT_EQ(net().Requests().size(), 1u);
+  EXPECT_TRUE(net().Requests()[0].cancelled);
+  EXPECT_FALSE(net().Requests()[0].answered);
   engine().Advance(2);  // the answer's moment passes: nothing is delivered, nothing crashes
   EXPECT_EQ(net().PendingCount(), 0u);
 }
@@ -206,9 +206,9 @@ TEST_F(WebRequestTest, StoppedRoutineAndDestroyedRequestGetNothing) {
   }
   engine().Advance(2);
   EXPECT_EQ(f->resumed, 0);
-  ASSERT_EQ(net().requests().size(), 2u);
-  EXPECT_TRUE(net().requests()[0].cancelled);
-  EXPECT_TRUE(net().requests()[1].cancelled);
+  ASSERT_EQ(net().Requests().size(), 2u);
+  EXPECT_TRUE(net().Requests()[0].cancelled);
+  EXPECT_TRUE(net().Requests()[1].cancelled);
 }
 
 TEST_F(WebRequestTest, AbortEndsTheWaitAsAConnectionError) {
@@ -217,10 +217,10 @@ TEST_F(WebRequestTest, AbortEndsTheWaitAsAConnectionError) {
   request.Send();
   engine().RunFrames(1);
   request.Abort();
-  EXPECT_TRUE(request.isDone());
+  EXPECT_TRUE(request.IsDone());
   EXPECT_EQ(request.result(), Result::kConnectionError);
-  EXPECT_EQ(request.error(), "Request aborted");
-  EXPECT_TRUE(net().requests()[0].cancelled);
+  EXPECT_EQ(request.Error(), "Request aborted");
+  EXPECT_TRUE(net().Requests()[0].cancelled);
 }
 
 TEST_F(WebRequestTest, MovedRequestKeepsItsTransfer) {
@@ -229,8 +229,8 @@ TEST_F(WebRequestTest, MovedRequestKeepsItsTransfer) {
   first.Send();
   WebRequest moved = std::move(first);
   engine().Advance(1);
-  EXPECT_TRUE(moved.isDone());
-  EXPECT_EQ(moved.text(), "x");
+  EXPECT_TRUE(moved.IsDone());
+  EXPECT_EQ(moved.Text(), "x");
 }
 
 TEST_F(WebRequestTest, DownloadFileTakesOnlySuccessfulBodies) {
@@ -242,26 +242,26 @@ TEST_F(WebRequestTest, DownloadFileTakesOnlySuccessfulBodies) {
     request.SetDownloadFile(file, append);
     request.Send();
     engine().RunFrames(1);
-    EXPECT_TRUE(request.isDone());
+    EXPECT_TRUE(request.IsDone());
     return request;
   };
   WriteFile(file, "01234");
 
   WebRequest part = fetch_into(FakeResponse::Status(206, "56789"), true, true);
   EXPECT_EQ(part.result(), Result::kSuccess);
-  EXPECT_EQ(part.downloadedBytes(), 5);
-  EXPECT_TRUE(part.bytes().empty());
+  EXPECT_EQ(part.DownloadedBytes(), 5);
+  EXPECT_TRUE(part.Bytes().empty());
   EXPECT_EQ(ReadFile(file), "0123456789");
 
   // An error page stays in memory and leaves the partial file alone.
   WebRequest missing = fetch_into(FakeResponse::Status(416, "bad range"), true, true);
   EXPECT_EQ(missing.result(), Result::kProtocolError);
-  EXPECT_EQ(missing.text(), "bad range");
+  EXPECT_EQ(missing.Text(), "bad range");
   EXPECT_EQ(ReadFile(file), "0123456789");
 
   // A server that ignores the range sends the whole resource: it replaces, not appends.
   WebRequest whole = fetch_into(FakeResponse::Ok("ABCDEFGHIJKL"), true, true);
-  EXPECT_TRUE(whole.replacedDownloadFile());
+  EXPECT_TRUE(whole.ReplacedDownloadFile());
   EXPECT_EQ(ReadFile(file), "ABCDEFGHIJKL");
 
   WebRequest fresh = fetch_into(FakeResponse::Ok("new"), false, false);
@@ -275,7 +275,7 @@ TEST_F(WebRequestTest, OversizedBodyIsADataProcessingError) {
   request.Send();
   engine().RunFrames(1);
   EXPECT_EQ(request.result(), Result::kDataProcessingError);
-  EXPECT_TRUE(request.text().empty());
+  EXPECT_TRUE(request.Text().empty());
 }
 
 // --- chains (SendAfter) ---------------------------------------------------------------------
@@ -310,14 +310,14 @@ TEST_F(WebRequestChainTest, EachStartsWhenTheOneBeforeEndsWellAndAppendsInOrder)
     net().Respond(Part(i), FakeResponse::Status(206, std::string(3, char('a' + i))).After(1));
   }
   std::vector<WebRequest> chain = SendChain();
-  EXPECT_EQ(net().requests().size(), 1u);  // the others are held, not on the wire
+  EXPECT_EQ(net().Requests().size(), 1u);  // the others are held, not on the wire
   engine().Advance(1.05);
-  EXPECT_TRUE(chain[0].isDone());
-  EXPECT_FALSE(chain[1].isDone());
-  ASSERT_EQ(net().requests().size(), 2u);
-  EXPECT_NEAR(net().requests()[1].sent_at, 1.0, 1e-9);  // when the first answer arrived
+  EXPECT_TRUE(chain[0].IsDone());
+  EXPECT_FALSE(chain[1].IsDone());
+  ASSERT_EQ(net().Requests().size(), 2u);
+  EXPECT_NEAR(net().Requests()[1].sent_at, 1.0, 1e-9);  // when the first answer arrived
   engine().Advance(2);
-  for (const WebRequest& r : chain) EXPECT_EQ(r.result(), Result::kSuccess) << r.error();
+  for (const WebRequest& r : chain) EXPECT_EQ(r.result(), Result::kSuccess) << r.Error();
   EXPECT_EQ(ReadFile(File()), "aaabbbccc");
 
   // Answers that arrive at once run the whole chain within one frame.
@@ -325,7 +325,7 @@ TEST_F(WebRequestChainTest, EachStartsWhenTheOneBeforeEndsWellAndAppendsInOrder)
   for (int i = 0; i < 3; ++i) net().Respond(Part(i), FakeResponse::Status(206, "xyz"));
   std::vector<WebRequest> fast = SendChain();
   engine().RunFrames(1);
-  for (const WebRequest& r : fast) EXPECT_TRUE(r.isDone());
+  for (const WebRequest& r : fast) EXPECT_TRUE(r.IsDone());
   EXPECT_EQ(ReadFile(File()), "xyzxyzxyz");
 }
 
@@ -350,12 +350,12 @@ TEST_F(WebRequestChainTest, AFirstAnswerThatMissesTheConditionEndsTheRestUnstart
     std::vector<WebRequest> chain = SendChain();
     engine().RunFrames(2);
     for (int i = 1; i < 3; ++i) {
-      ASSERT_TRUE(chain[i].isDone());
+      ASSERT_TRUE(chain[i].IsDone());
       EXPECT_EQ(chain[i].result(), Result::kConnectionError);
-      EXPECT_NE(chain[i].error().find("not started"), std::string::npos) << chain[i].error();
-      EXPECT_EQ(chain[i].responseCode(), 0);
+      EXPECT_NE(chain[i].Error().find("not started"), std::string::npos) << chain[i].Error();
+      EXPECT_EQ(chain[i].ResponseCode(), 0);
     }
-    EXPECT_EQ(net().requests().size(), 1u);
+    EXPECT_EQ(net().Requests().size(), 1u);
     EXPECT_EQ(ReadFile(File()), c.file_after);
   }
 }
@@ -368,12 +368,12 @@ TEST_F(WebRequestChainTest, CancellingTheFirstEndsTheRestUnstarted) {
   chain.erase(chain.begin());  // destroying the first aborts it
   engine().RunFrames(1);
   for (const WebRequest& r : chain) {
-    ASSERT_TRUE(r.isDone());
+    ASSERT_TRUE(r.IsDone());
     EXPECT_EQ(r.result(), Result::kConnectionError);
   }
   engine().Advance(2);
-  ASSERT_EQ(net().requests().size(), 1u);
-  EXPECT_TRUE(net().requests()[0].cancelled);
+  ASSERT_EQ(net().Requests().size(), 1u);
+  EXPECT_TRUE(net().Requests()[0].cancelled);
   EXPECT_EQ(ReadFile(File()).find("zzz"), std::string::npos);
   EXPECT_EQ(net().PendingCount(), 0u);
 }
@@ -396,7 +396,7 @@ TEST_F(WebRequestChainTest, AfterARequestThatHasEndedGoesOutAtOnceOrNotAtAll) {
   EXPECT_EQ(met.result(), Result::kSuccess);
   EXPECT_EQ(missed.result(), Result::kConnectionError);
   EXPECT_EQ(orphan.result(), Result::kConnectionError);
-  EXPECT_EQ(net().requests().size(), 2u);
+  EXPECT_EQ(net().Requests().size(), 2u);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(AudioOutput, WithoutADeviceTheKioskRunsSilentAndSaysSoOnce) {
   testing::TestEngine engine;
   auto* source = engine->CreateObject("speaker")->AddComponent<AudioSource>();
   source->PlayOneShot(LoudClip());
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_EQ(AudioMixer::Instance().ActiveVoices(), 0u);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }

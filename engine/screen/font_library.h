@@ -35,8 +35,8 @@ class FontLibrary {
   // The sans-serif font with Chinese glyphs, or nothing when fontconfig knows none.
   static std::optional<std::filesystem::path> FindCjkFont();
 
-  bool ok() const { return ok_; }
-  const std::filesystem::path& file() const { return file_; }
+  bool Ok() const { return ok_; }
+  const std::filesystem::path& File() const { return file_; }
   // Null when the font cannot be opened.
   TTF_Font* Get(int pixel_size, bool bold);
 

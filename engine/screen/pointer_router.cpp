@@ -13,9 +13,9 @@ namespace {
 // The object itself or the nearest parent with an enabled component of kind `Handler`.
 template <typename Handler>
 GameObject* NearestHandler(GameObject* object) {
-  for (; object != nullptr; object = object->parent()) {
-    if (object->IsDestroyPending() || !object->active_in_hierarchy()) continue;
-    for (const auto& component : object->components()) {
+  for (; object != nullptr; object = object->Parent()) {
+    if (object->IsDestroyPending() || !object->ActiveInHierarchy()) continue;
+    for (const auto& component : object->Components()) {
       if (dynamic_cast<Handler*>(component.get()) != nullptr && component->IsActiveAndEnabled() &&
           !component->IsDestroyPending()) {
         return object;
@@ -27,8 +27,8 @@ GameObject* NearestHandler(GameObject* object) {
 
 // The nearest usable dropdown on the object or above it, or null.
 ui::Dropdown* NearestDropdown(GameObject* object) {
-  for (; object != nullptr; object = object->parent()) {
-    if (object->IsDestroyPending() || !object->active_in_hierarchy()) return nullptr;
+  for (; object != nullptr; object = object->Parent()) {
+    if (object->IsDestroyPending() || !object->ActiveInHierarchy()) return nullptr;
     if (auto* dropdown = object->GetComponent<ui::Dropdown>()) {
       if (dropdown->IsActiveAndEnabled() && !dropdown->IsDestroyPending() && dropdown->interactable) return dropdown;
       return nullptr;
@@ -145,7 +145,7 @@ void PointerRouter::Release(const glm::vec2& at, ui::PointerButton button) {
   ui::SendPointerClick(*pressed, data);
   // The click may have destroyed the object or loaded a scene; look again before keeping a field.
   if (GameObject* still = clicked.Get()) {
-    if (auto* field = still->GetComponent<ui::InputField>(); field != nullptr && field->isFocused()) {
+    if (auto* field = still->GetComponent<ui::InputField>(); field != nullptr && field->IsFocused()) {
       focused_field_ = field->GetWeakRef();
     }
   }

@@ -56,7 +56,7 @@ class PointerRouter {
   // Mouse buttons, motion, wheel and touches; returns whether the event was one of those.
   bool HandleEvent(const SDL_Event& event);
 
-  bool dragging() const { return dragging_; }
+  bool Dragging() const { return dragging_; }
 
  private:
   ui::PointerEventData EventAt(const glm::vec2& at, ui::PointerButton button) const;

@@ -65,7 +65,7 @@ glm::mat4 LocalMatrix(const Transform& t) {
 
 template <typename T>
 bool Usable(const T* component) {
-  return component != nullptr && component->enabled() && !component->IsDestroyPending();
+  return component != nullptr && component->Enabled() && !component->IsDestroyPending();
 }
 
 float Cross(const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b.x; }
@@ -153,7 +153,7 @@ void SceneRenderer::DrawDropdownList() {
     dropdown_rows_.push_back(row);
     const std::array<glm::vec2, 4> corners = {glm::vec2(row.x, row.y + row.h), glm::vec2(row.x, row.y),
                                               glm::vec2(row.x + row.w, row.y), glm::vec2(row.x + row.w, row.y + row.h)};
-    const bool chosen = i == dropdown->value();
+    const bool chosen = i == dropdown->Value();
     DrawQuad(nullptr, corners, chosen ? SDL_Color{60, 90, 140, 255} : SDL_Color{24, 38, 62, 255}, kNoClip);
     int w = 0, h = 0;
     SDL_Texture* label = textures_.Text(font, dropdown->options[static_cast<size_t>(i)].text, 0,
@@ -182,17 +182,17 @@ void SceneRenderer::Draw(const Engine& engine) {
   overlay_roots_.clear();
   camera_roots_.clear();
   auto find = [&](auto&& self, GameObject& object) -> void {
-    if (!object.active_self() || object.IsDestroyPending()) return;
+    if (!object.ActiveSelf() || object.IsDestroyPending()) return;
     if (auto* canvas = object.GetComponent<ui::Canvas>(); Usable(canvas)) {
       (canvas->renderMode == ui::Canvas::RenderMode::kScreenSpaceOverlay ? overlay_roots_ : camera_roots_)
           .push_back(&object);
       return;
     }
-    for (const auto& child : object.children()) self(self, *child);
+    for (const auto& child : object.Children()) self(self, *child);
   };
   auto& mutable_engine = const_cast<Engine&>(engine);
-  for (Scene* scene : {&mutable_engine.active_scene(), &mutable_engine.kept_scene()}) {
-    for (const auto& root : scene->roots()) find(find, *root);
+  for (Scene* scene : {&mutable_engine.ActiveScene(), &mutable_engine.KeptScene()}) {
+    for (const auto& root : scene->Roots()) find(find, *root);
   }
 
   auto by_order = [](GameObject* a, GameObject* b) {
@@ -241,7 +241,7 @@ void SceneRenderer::Draw(const Engine& engine) {
 }
 
 void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Context context) {
-  if (!object.active_self() || object.IsDestroyPending()) return;
+  if (!object.ActiveSelf() || object.IsDestroyPending()) return;
   for (const ui::CanvasGroup* group : object.GetComponents<ui::CanvasGroup>()) {
     if (!Usable(group)) continue;
     context.alpha *= group->alpha;
@@ -300,14 +300,14 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
         hits_.push_back(HitRect{object.GetWeakRef(), where, context.clip});
       }
     };
-    for (const auto& component : object.components()) {
+    for (const auto& component : object.Components()) {
       auto* graphic = dynamic_cast<ui::Graphic*>(component.get());
       if (!Usable(graphic)) continue;
       if (auto* image = dynamic_cast<ui::Image*>(graphic)) {
         // A picture that has no pixels yet (a video before its first frame) shows nothing; no
         // picture at all shows the plain colour.
         const std::shared_ptr<Texture>* picture = image->sprite ? &image->sprite->texture : nullptr;
-        if (picture != nullptr && (*picture == nullptr || (*picture)->empty())) continue;
+        if (picture != nullptr && (*picture == nullptr || (*picture)->Empty())) continue;
         if (picture == nullptr && !image->drawWithoutSprite) continue;
         bool opaque = false;
         SDL_Texture* texture = picture != nullptr ? textures_.Picture(*picture, frame_, &opaque) : nullptr;
@@ -315,7 +315,7 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
         ++stats_.images;
         add_hit(*image, *corners);
       } else if (auto* raw = dynamic_cast<ui::RawImage*>(graphic)) {
-        if (raw->texture != nullptr && raw->texture->empty()) continue;
+        if (raw->texture != nullptr && raw->texture->Empty()) continue;
         bool opaque = false;
         SDL_Texture* texture = textures_.Picture(raw->texture, frame_, &opaque);
         DrawQuad(texture, *corners, ToSdl(Multiply(raw->color, tint), context.alpha), context.clip, opaque);
@@ -352,8 +352,8 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
     }
   }
 
-  for (const auto& child : object.children()) {
-    if (!child->active_self() || child->IsDestroyPending()) continue;
+  for (const auto& child : object.Children()) {
+    if (!child->ActiveSelf() || child->IsDestroyPending()) continue;
     Transform* t = FindTransform(*child);
     DrawObject(*child, t != nullptr ? world * LocalMatrix(*t) : world, context);
   }

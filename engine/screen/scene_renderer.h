@@ -92,8 +92,8 @@ class SceneRenderer {
   // The option row of the open list at `point` (target pixels), or -1.
   int DropdownRowAt(const glm::vec2& point) const;
 
-  const DrawStats& stats() const { return stats_; }
-  const TextureCache& textures() const { return textures_; }
+  const DrawStats& Stats() const { return stats_; }
+  const TextureCache& Textures() const { return textures_; }
   // Size of the target in (logical) pixels.
   glm::vec2 TargetSize() const;
 

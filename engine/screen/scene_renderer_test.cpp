@@ -117,7 +117,7 @@ TEST_F(ScreenTest, NothingIsDrawnUnderAClearGroupOrForInactiveOrDisabledWidgets)
   disabled->SetEnabled(false);
   Draw();
   EXPECT_EQ(LitPixels(0, 0, 200, 100), 0);
-  EXPECT_TRUE(target_.scenes().HitRects().empty());
+  EXPECT_TRUE(target_.Scenes().HitRects().empty());
 
   // Groups multiply down the tree: 0.5 above 0.5 leaves a quarter.
   group->alpha = 0.5f;
@@ -164,8 +164,8 @@ TEST_F(ScreenTest, ScrollViewClipsItsContentToTheViewport) {
   EXPECT_EQ(At(132, 50), kBlack);
   EXPECT_EQ(LitPixels(0, 0, 200, 100), 60 * 20);
   // Hits are clipped too.
-  EXPECT_EQ(target_.scenes().HitTest({71, 50}), strip->GetGameObject());
-  EXPECT_EQ(target_.scenes().HitTest({60, 50}), nullptr);
+  EXPECT_EQ(target_.Scenes().HitTest({71, 50}), strip->GetGameObject());
+  EXPECT_EQ(target_.Scenes().HitTest({60, 50}), nullptr);
 }
 
 TEST_F(ScreenTest, ChineseTextIsDrawnInsideItsRect) {
@@ -203,7 +203,7 @@ TEST_F(ScreenTest, PicturesUploadAgainWhenTheirPixelsChangeAndGoWithTheirOwner) 
   texture->Fill(kBlue);
   Draw();
   EXPECT_EQ(At(100, 50), kBlue);
-  EXPECT_EQ(target_.scenes().textures().PictureCount(), 1u);
+  EXPECT_EQ(target_.Scenes().Textures().PictureCount(), 1u);
 
   // The object goes, and with the last holder of the texture its upload goes too.
   engine().Destroy(raw->GetGameObject());
@@ -211,7 +211,7 @@ TEST_F(ScreenTest, PicturesUploadAgainWhenTheirPixelsChangeAndGoWithTheirOwner) 
   texture.reset();
   Draw();
   EXPECT_EQ(At(100, 50), kBlack);
-  EXPECT_EQ(target_.scenes().textures().PictureCount(), 0u);
+  EXPECT_EQ(target_.Scenes().Textures().PictureCount(), 0u);
 }
 
 TEST_F(ScreenTest, OverlayCanvasesDrawOverCameraCanvasesAndStretchOverTheTarget) {
@@ -251,13 +251,13 @@ TEST_F(ScreenTest, HitTestFindsTheTopmostGraphicUnlessAGroupLetsHitsThrough) {
   auto* over = Solid("Over", canvas_, {20, 0}, {40, 40}, Color{0, 1, 0, 1});
   over->GetGameObject()->AddComponent<ui::Button>();
   Draw();
-  EXPECT_EQ(target_.scenes().HitTest({120, 50}), over->GetGameObject());
-  EXPECT_EQ(target_.scenes().HitTest({60, 50}), under->GetGameObject());
-  EXPECT_EQ(target_.scenes().HitTest({10, 50}), nullptr);
+  EXPECT_EQ(target_.Scenes().HitTest({120, 50}), over->GetGameObject());
+  EXPECT_EQ(target_.Scenes().HitTest({60, 50}), under->GetGameObject());
+  EXPECT_EQ(target_.Scenes().HitTest({10, 50}), nullptr);
 
   over->GetGameObject()->AddComponent<ui::CanvasGroup>()->blocksRaycasts = false;
   Draw();
-  EXPECT_EQ(target_.scenes().HitTest({120, 50}), under->GetGameObject());
+  EXPECT_EQ(target_.Scenes().HitTest({120, 50}), under->GetGameObject());
 }
 
 TEST_F(ScreenTest, AClickReachesTheTopmostButtonThere) {
@@ -271,7 +271,7 @@ TEST_F(ScreenTest, AClickReachesTheTopmostButtonThere) {
   auto* label = Box("Label", over->GetGameObject(), {0, 0}, {30, 20})->AddComponent<ui::Text>();
   label->text = "OK";
   Draw();
-  PointerRouter pointer(target_.scenes());
+  PointerRouter pointer(target_.Scenes());
 
   pointer.Press({120, 50}, ui::PointerButton::kLeft);
   pointer.Release({121, 50}, ui::PointerButton::kLeft);
@@ -320,13 +320,13 @@ TEST_F(ScreenTest, DraggingAndTheWheelMoveAScrollViewsContent) {
   int drags_ended = 0;
   scroll->onEndDrag.AddListener([&](const ui::PointerEventData&) { ++drags_ended; });
   Draw();
-  PointerRouter pointer(target_.scenes());
+  PointerRouter pointer(target_.Scenes());
 
   // A press on the strip, 30 pixels left and 10 down: the strip follows across only.
   pointer.Press({100, 50}, ui::PointerButton::kLeft);
   pointer.Move({85, 55});
   pointer.Move({70, 60});
-  EXPECT_TRUE(pointer.dragging());
+  EXPECT_TRUE(pointer.Dragging());
   pointer.Release({70, 60}, ui::PointerButton::kLeft);
   EXPECT_EQ(drags_ended, 1);
   EXPECT_FLOAT_EQ(scroll->content->anchoredPosition.x, -30);
@@ -350,7 +350,7 @@ TEST_F(ScreenTest, DraggingAndTheWheelMoveAScrollViewsContent) {
   engine().Step();
   pointer.Move({60, 50});
   pointer.Release({60, 50}, ui::PointerButton::kLeft);
-  EXPECT_FALSE(pointer.dragging());
+  EXPECT_FALSE(pointer.Dragging());
 }
 
 TEST_F(ScreenTest, ClickingAnInputFieldFocusesItAndClickingElsewhereEndsEditing) {
@@ -361,13 +361,13 @@ TEST_F(ScreenTest, ClickingAnInputFieldFocusesItAndClickingElsewhereEndsEditing)
   std::string ended;
   field->onEndEdit.AddListener([&](const std::string& text) { ended = text; });
   Draw();
-  PointerRouter pointer(target_.scenes());
+  PointerRouter pointer(target_.Scenes());
   pointer.Press({100, 50}, ui::PointerButton::kLeft);
   pointer.Release({100, 50}, ui::PointerButton::kLeft);
-  ASSERT_TRUE(field->isFocused());
+  ASSERT_TRUE(field->IsFocused());
   field->AppendText("mario");
   pointer.Press({5, 5}, ui::PointerButton::kLeft);
-  EXPECT_FALSE(field->isFocused());
+  EXPECT_FALSE(field->IsFocused());
   EXPECT_EQ(ended, "mario");
 }
 
@@ -382,7 +382,7 @@ TEST_F(ScreenTest, AClickOpensADropdownsListAndTheNextClickPicksAnOption) {
   std::vector<int> picked;
   dropdown->onValueChanged.AddListener([&](int value) { picked.push_back(value); });
   Draw();
-  PointerRouter pointer(target_.scenes());
+  PointerRouter pointer(target_.Scenes());
   auto click = [&](glm::vec2 at) {
     pointer.Press(at, ui::PointerButton::kLeft);
     pointer.Release(at, ui::PointerButton::kLeft);
@@ -391,24 +391,24 @@ TEST_F(ScreenTest, AClickOpensADropdownsListAndTheNextClickPicksAnOption) {
 
   EXPECT_EQ(LitPixels(70, 32, 130, 90), 0);
   click({100, 20});
-  ASSERT_EQ(target_.scenes().OpenedDropdown(), dropdown);
+  ASSERT_EQ(target_.Scenes().OpenedDropdown(), dropdown);
   EXPECT_GT(LitPixels(70, 32, 130, 90), 60 * 20);  // three rows drawn below it
   click({100, 80});                                // the third row
   EXPECT_EQ(picked, std::vector<int>{2});
   EXPECT_EQ(dropdown->captionText->text, "C");
-  EXPECT_EQ(target_.scenes().OpenedDropdown(), nullptr);
+  EXPECT_EQ(target_.Scenes().OpenedDropdown(), nullptr);
   EXPECT_EQ(LitPixels(70, 32, 130, 90), 0);
 
   // Open, then a click away closes the list and picks nothing.
   click({100, 20});
   click({10, 90});
-  EXPECT_EQ(target_.scenes().OpenedDropdown(), nullptr);
+  EXPECT_EQ(target_.Scenes().OpenedDropdown(), nullptr);
   EXPECT_EQ(picked.size(), 1u);
   // A dropdown hidden while open takes its list along.
   click({100, 20});
   box->SetActive(false);
   Draw();
-  EXPECT_EQ(target_.scenes().OpenedDropdown(), nullptr);
+  EXPECT_EQ(target_.Scenes().OpenedDropdown(), nullptr);
 }
 
 }  // namespace

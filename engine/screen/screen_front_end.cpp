@@ -163,7 +163,7 @@ void ScreenFrontEnd::Impl::OnFrameEnd() {
   }
   if (options.snapshot_dir.empty()) return;
   const std::string& scene = engine.ActiveSceneName();
-  const double now = engine.time().unscaled_time;
+  const double now = engine.Time().unscaled_time;
   const bool loaded = scene != last_scene;
   const bool timed = options.snapshot_every > 0 && now + kTimeEpsilon >= next_snapshot_at;
   if (!loaded && !timed) return;
@@ -233,7 +233,7 @@ ScreenFrontEnd::ScreenFrontEnd(Engine& engine, ScreenOptions options)
 
 ScreenFrontEnd::~ScreenFrontEnd() = default;
 
-bool ScreenFrontEnd::windowed() const { return impl_->window != nullptr; }
+bool ScreenFrontEnd::Windowed() const { return impl_->window != nullptr; }
 
 int ScreenFrontEnd::AddEventHook(EventHook hook) {
   const int id = impl_->next_hook++;
@@ -249,6 +249,6 @@ void ScreenFrontEnd::RemoveEventHook(int id) {
 
 std::filesystem::path ScreenFrontEnd::TakeSnapshot() { return impl_->Snapshot(); }
 int ScreenFrontEnd::SnapshotCount() const { return impl_->snapshots; }
-SceneRenderer* ScreenFrontEnd::window_scenes() { return impl_->window_scenes.get(); }
+SceneRenderer* ScreenFrontEnd::WindowScenes() { return impl_->window_scenes.get(); }
 
 }  // namespace engine::screen

@@ -59,7 +59,7 @@ class ScreenFrontEnd {
   // through SDL_VIDEODRIVER.
   static bool DisplayAvailable();
 
-  bool windowed() const;
+  bool Windowed() const;
   // Returns an id for RemoveEventHook (never 0).
   int AddEventHook(EventHook hook);
   void RemoveEventHook(int id);
@@ -69,7 +69,7 @@ class ScreenFrontEnd {
   std::filesystem::path TakeSnapshot();
   int SnapshotCount() const;
   // The window's renderer, or null headless.
-  SceneRenderer* window_scenes();
+  SceneRenderer* WindowScenes();
 
  private:
   struct Impl;

@@ -52,8 +52,8 @@ TEST(ScreenFrontEndTest, HeadlessSnapshotsAtSceneLoadsAndEveryNSeconds) {
   options.snapshot_dir = dir.File("shots");
   options.snapshot_every = 1.0;
   ScreenFrontEnd screen(engine, options);
-  EXPECT_FALSE(screen.windowed());
-  EXPECT_EQ(screen.window_scenes(), nullptr);
+  EXPECT_FALSE(screen.Windowed());
+  EXPECT_EQ(screen.WindowScenes(), nullptr);
 
   engine.Advance(2.5);  // the load, then at 1 s and 2 s
   engine.LoadScene("Other");
@@ -64,8 +64,8 @@ TEST(ScreenFrontEndTest, HeadlessSnapshotsAtSceneLoadsAndEveryNSeconds) {
 
   const std::string bytes = testing::ReadFile(options.snapshot_dir / "0004-Other.png");
   DecodeResult shot = DecodePicture(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  ASSERT_TRUE(shot.ok()) << shot.error;
-  EXPECT_EQ(shot.texture->width(), 320);
+  ASSERT_TRUE(shot.Ok()) << shot.error;
+  EXPECT_EQ(shot.texture->Width(), 320);
   EXPECT_EQ(shot.texture->GetPixel(160, 90), (Rgba8{255, 0, 0, 255}));
 }
 
@@ -90,7 +90,7 @@ TEST(ScreenFrontEndTest, WithoutADisplayItRunsHeadless) {
   ScreenOptions options;
   if (ScreenFrontEnd::DisplayAvailable()) GTEST_SKIP() << "a display is there";
   ScreenFrontEnd screen(*test_engine, options);
-  EXPECT_FALSE(screen.windowed());
+  EXPECT_FALSE(screen.Windowed());
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::string_view ButtonPath(uint8_t button) {
 // Whether `device` is still one of the input system's (a Reset removes every device).
 bool Alive(const input::InputDevice* device) {
   if (device == nullptr) return false;
-  for (const auto& d : InputSystem::Instance().devices()) {
+  for (const auto& d : InputSystem::Instance().Devices()) {
     if (d.get() == device) return true;
   }
   return false;

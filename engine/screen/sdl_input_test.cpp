@@ -57,9 +57,9 @@ class SdlInputTest : public ::testing::Test {
     InputSystem::Install(*engine_);
     EXPECT_TRUE(input_.Open());
     asset_ = input::InputActionAsset::FromJson(kAsset);
-    for (const auto& action : asset_->FindMap("Play").actions()) {
-      action->performed().Add([this](const input::CallbackContext& c) { log_.push_back(c.action().name()); });
-      action->canceled().Add([this](const input::CallbackContext& c) { log_.push_back(c.action().name() + " up"); });
+    for (const auto& action : asset_->FindMap("Play").Actions()) {
+      action->Performed().Add([this](const input::CallbackContext& c) { log_.push_back(c.Action().Name()); });
+      action->Canceled().Add([this](const input::CallbackContext& c) { log_.push_back(c.Action().Name() + " up"); });
     }
     asset_->FindMap("Play").Enable();
     engine_->Step();

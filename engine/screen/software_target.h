@@ -31,14 +31,14 @@ class SoftwareTarget {
 
   void Draw(const Engine& engine) { scenes_->Draw(engine); }
 
-  int width() const { return surface_->w; }
-  int height() const { return surface_->h; }
+  int Width() const { return surface_->w; }
+  int Height() const { return surface_->h; }
   Rgba8 Pixel(int x, int y) const;
   // A copy of the picture, top row first.
   Texture ReadPixels(std::string name = {}) const;
 
-  SceneRenderer& scenes() { return *scenes_; }
-  SDL_Renderer* renderer() { return renderer_; }
+  SceneRenderer& Scenes() { return *scenes_; }
+  SDL_Renderer* Renderer() { return renderer_; }
 
  private:
   SDL_Surface* surface_ = nullptr;

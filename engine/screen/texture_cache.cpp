@@ -39,7 +39,7 @@ void TextureCache::Clear() {
 }
 
 SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint64_t frame, bool* opaque) {
-  if (!texture || texture->empty()) return nullptr;
+  if (!texture || texture->Empty()) return nullptr;
   auto it = pictures_.find(texture.get());
   // A texture at the address of a freed one is a new picture, whatever its version says.
   if (it != pictures_.end() && it->second.owner.lock() != texture) {
@@ -52,18 +52,18 @@ SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint
   }
   PictureEntry& entry = it->second;
   entry.last_used = frame;
-  if (entry.texture != nullptr && entry.version == texture->version()) {
+  if (entry.texture != nullptr && entry.version == texture->Version()) {
     if (opaque != nullptr) *opaque = entry.opaque;
     return entry.texture;
   }
 
-  const int w = texture->width();
-  const int h = texture->height();
+  const int w = texture->Width();
+  const int h = texture->Height();
   if (entry.texture == nullptr || entry.width != w || entry.height != h) {
     SDL_DestroyTexture(entry.texture);
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (entry.texture == nullptr) {
-      Log::Error(fmt::format("screen: cannot upload texture \"{}\" ({}x{}): {}", texture->name(), w,
+      Log::Error(fmt::format("screen: cannot upload texture \"{}\" ({}x{}): {}", texture->Name(), w,
                              h, SDL_GetError()));
       pictures_.erase(it);
       return nullptr;
@@ -72,9 +72,9 @@ SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint
     entry.width = w;
     entry.height = h;
   }
-  SDL_UpdateTexture(entry.texture, nullptr, texture->pixels().data(), w * 4);
-  entry.version = texture->version();
-  const std::vector<uint8_t>& pixels = texture->pixels();
+  SDL_UpdateTexture(entry.texture, nullptr, texture->Pixels().data(), w * 4);
+  entry.version = texture->Version();
+  const std::vector<uint8_t>& pixels = texture->Pixels();
   entry.opaque = true;
   for (size_t i = 3; i < pixels.size(); i += 4) {
     if (pixels[i] != 255) {

@@ -101,7 +101,7 @@ class FakeTransport : public Transport {
   void ClearRules();
 
   // Every request sent, in order, with what became of it.
-  const std::vector<SentRequest>& requests() const { return log_; }
+  const std::vector<SentRequest>& Requests() const { return log_; }
   std::vector<SentRequest> RequestsTo(const std::string& url_prefix) const;
   size_t PendingCount() const { return pending_.size(); }
   void ClearLog() { log_.clear(); }

@@ -46,8 +46,8 @@ PictureBytes EncodeJpeg(const Texture& texture) {
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  const int rc = tjCompress2(handle, texture.pixels().data(), texture.width(), 0,
-                             texture.height(), TJPF_RGBA, &jpeg, &size, TJSAMP_420, 90, 0);
+  const int rc = tjCompress2(handle, texture.Pixels().data(), texture.Width(), 0,
+                             texture.Height(), TJPF_RGBA, &jpeg, &size, TJSAMP_420, 90, 0);
   PictureBytes out;
   if (rc == 0) out.assign(jpeg, jpeg + size);
   tjFree(jpeg);

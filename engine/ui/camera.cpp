@@ -23,7 +23,7 @@ glm::vec4 ScreenViewport() {
 
 Camera* Camera::Main(const Engine& engine) {
   for (Camera* camera : engine.FindComponents<Camera>()) {
-    if (camera->taggedMain && camera->enabled()) return camera;
+    if (camera->taggedMain && camera->Enabled()) return camera;
   }
   return nullptr;
 }

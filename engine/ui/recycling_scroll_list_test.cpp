@@ -54,7 +54,7 @@ TEST(RecyclingScrollListTest, PoolsCellsAndRebindsThemAsTheContentMoves) {
   EXPECT_EQ(f.list->Cells().size(), 5u);
   EXPECT_EQ(f.numbers.set_up, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_FLOAT_EQ(f.content->Size().y, 20 * 110 - 10);
-  EXPECT_FALSE(f.content->GetComponent<VerticalLayoutGroup>()->enabled());
+  EXPECT_FALSE(f.content->GetComponent<VerticalLayoutGroup>()->Enabled());
 
   f.numbers.set_up.clear();
   f.content->anchoredPosition.y = 560;  // item 5 at the top
@@ -78,7 +78,7 @@ TEST(RecyclingScrollListTest, ReloadFollowsTheCountAndHorizontalRunsLeftToRight)
   f.list->ReloadData();
   EXPECT_EQ(f.numbers.set_up, (std::vector<int>{0, 1}));
   int shown = 0;
-  for (RecyclingCell* cell : f.list->Cells()) shown += cell->GetGameObject()->active_self() ? 1 : 0;
+  for (RecyclingCell* cell : f.list->Cells()) shown += cell->GetGameObject()->ActiveSelf() ? 1 : 0;
   EXPECT_EQ(shown, 2);
   EXPECT_FLOAT_EQ(f.list->Cells()[1]->GetComponent<RectTransform>()->anchoredPosition.x, 110);
   EXPECT_FLOAT_EQ(f.content->Size().x, 210);
@@ -87,7 +87,7 @@ TEST(RecyclingScrollListTest, ReloadFollowsTheCountAndHorizontalRunsLeftToRight)
   f.numbers.set_up.clear();
   f.list->ReloadData();
   EXPECT_TRUE(f.numbers.set_up.empty());
-  for (RecyclingCell* cell : f.list->Cells()) EXPECT_FALSE(cell->GetGameObject()->active_self());
+  for (RecyclingCell* cell : f.list->Cells()) EXPECT_FALSE(cell->GetGameObject()->ActiveSelf());
   f.list->SetDataSource(nullptr);  // a source that goes away leaves an empty list
   f.engine.Step();
 }

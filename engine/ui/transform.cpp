@@ -16,7 +16,7 @@ std::string Vec3Text(const glm::vec3& v) {
 }  // namespace
 
 Transform* Transform::Parent() const {
-  for (GameObject* up = GetGameObject()->parent(); up != nullptr; up = up->parent()) {
+  for (GameObject* up = GetGameObject()->Parent(); up != nullptr; up = up->Parent()) {
     if (Transform* t = FindTransform(*up)) return t;
   }
   return nullptr;

@@ -20,7 +20,7 @@ const char* ModeName(Canvas::RenderMode mode) {
 }  // namespace
 
 Canvas* Canvas::InParents(const GameObject* object) {
-  for (; object != nullptr; object = object->parent()) {
+  for (; object != nullptr; object = object->Parent()) {
     if (auto* canvas = object->GetComponent<Canvas>()) return canvas;
   }
   return nullptr;

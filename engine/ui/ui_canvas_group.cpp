@@ -11,9 +11,9 @@ namespace {
 // Calls `fn` for every enabled group from `object` up to the root; stops when it returns false.
 template <typename Fn>
 void ForEachGroupUpwards(const GameObject& object, Fn&& fn) {
-  for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
+  for (const GameObject* o = &object; o != nullptr; o = o->Parent()) {
     for (const CanvasGroup* group : o->GetComponents<CanvasGroup>()) {
-      if (group->enabled() && !group->IsDestroyPending() && !fn(*group)) return;
+      if (group->Enabled() && !group->IsDestroyPending() && !fn(*group)) return;
     }
   }
 }

@@ -35,7 +35,7 @@ class Dropdown : public Component {
   bool interactable = true;
   Event<int> onValueChanged;
 
-  int value() const { return value_; }
+  int Value() const { return value_; }
   // Clamped to the options; listeners are called when the value changes.
   void SetValue(int value);
   void SetValueWithoutNotify(int value);

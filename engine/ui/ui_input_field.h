@@ -61,7 +61,7 @@ class InputField : public Component, public IPointerClickHandler {
   void SetText(std::string_view value);
   void SetTextWithoutNotify(std::string_view value);
 
-  bool isFocused() const { return focused_; }
+  bool IsFocused() const { return focused_; }
   // Focus; the caret goes to the end. Nothing while the field cannot be used.
   void ActivateInputField();
   // Focus off: onEndEdit, onDeselect. Nothing without focus.
@@ -74,7 +74,7 @@ class InputField : public Component, public IPointerClickHandler {
   // Deletes the character before the caret.
   void Backspace();
   void MoveCaret(int by);
-  size_t caretPosition() const { return caret_; }
+  size_t CaretPosition() const { return caret_; }
   // The Enter key while focused: onSubmit with the text, then focus off (onEndEdit).
   void Submit();
 

@@ -42,14 +42,14 @@ TEST(UiInputFieldTest, TypingNeedsFocusAndSubmitEndsEditing) {
   EXPECT_FALSE(f.field->AppendText("a"));  // no focus yet
   PointerEventData click;
   SendPointerClick(*f.object, click);
-  ASSERT_TRUE(f.field->isFocused());
+  ASSERT_TRUE(f.field->IsFocused());
   EXPECT_TRUE(f.field->AppendText("ab"));
   f.field->Backspace();
   EXPECT_TRUE(f.field->AppendText("c"));
   EXPECT_EQ(f.shown->text, "ac");
-  EXPECT_FALSE(f.hint->enabled());
+  EXPECT_FALSE(f.hint->Enabled());
   f.field->Submit();
-  EXPECT_FALSE(f.field->isFocused());
+  EXPECT_FALSE(f.field->IsFocused());
   EXPECT_EQ(f.events, (std::vector<std::string>{"select:", "changed:ab", "changed:a", "changed:ac",
                                                 "submit:ac", "end:ac"}));
 }
@@ -84,11 +84,11 @@ TEST(UiInputFieldTest, DisabledOrHiddenFieldTakesNoFocus) {
   FieldFixture f;
   f.field->interactable = false;
   f.field->ActivateInputField();
-  EXPECT_FALSE(f.field->isFocused());
+  EXPECT_FALSE(f.field->IsFocused());
   f.field->interactable = true;
   f.field->ActivateInputField();
   f.object->SetActive(false);  // hiding ends the edit
-  EXPECT_FALSE(f.field->isFocused());
+  EXPECT_FALSE(f.field->IsFocused());
   EXPECT_EQ(f.events.back(), "end:");
   f.field->SetText("99");  // scripts still set the text
   EXPECT_EQ(f.shown->text, "99");

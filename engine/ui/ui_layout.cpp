@@ -28,12 +28,12 @@ struct LaidOutChild {
 
 std::vector<LaidOutChild> LayoutChildren(const GameObject& group) {
   std::vector<LaidOutChild> out;
-  for (const auto& child : group.children()) {
-    if (!child->active_self() || child->IsDestroyPending()) continue;
+  for (const auto& child : group.Children()) {
+    if (!child->ActiveSelf() || child->IsDestroyPending()) continue;
     auto* rect = child->GetComponent<RectTransform>();
     if (rect == nullptr) continue;
     const auto* element = child->GetComponent<LayoutElement>();
-    if (element != nullptr && !element->enabled()) element = nullptr;
+    if (element != nullptr && !element->Enabled()) element = nullptr;
     if (element != nullptr && element->ignoreLayout) continue;
     out.push_back({rect, element});
   }

@@ -122,7 +122,7 @@ class ScrollRect : public Component, public IDragHandler, public IScrollHandler 
   void OnDrag(const PointerEventData& data) override;
   void OnEndDrag(const PointerEventData& data) override;
   void OnScroll(const PointerEventData& data) override;
-  bool dragging() const { return dragging_; }
+  bool Dragging() const { return dragging_; }
 
   glm::vec2 NormalizedPosition() const;
   // Moves the content; axes that cannot scroll stay where they are.

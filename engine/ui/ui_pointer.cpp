@@ -11,9 +11,9 @@ namespace {
 // Handlers are collected first: a handler may add or destroy components while it runs.
 template <typename Handler, typename Call>
 int Send(GameObject& object, Call call) {
-  if (!object.active_in_hierarchy() || object.IsDestroyPending()) return 0;
+  if (!object.ActiveInHierarchy() || object.IsDestroyPending()) return 0;
   std::vector<WeakRef<Component>> targets;
-  for (const auto& component : object.components()) {
+  for (const auto& component : object.Components()) {
     if (dynamic_cast<Handler*>(component.get()) != nullptr) {
       targets.push_back(component->GetWeakRef());
     }

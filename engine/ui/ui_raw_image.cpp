@@ -6,8 +6,8 @@ namespace engine::ui {
 
 std::string RawImage::DescribeFields() const {
   if (!texture) return "texture=none " + DescribeGraphic();
-  return fmt::format("texture={} {}x{} {}", Quoted(texture->name()), texture->width(),
-                     texture->height(), DescribeGraphic());
+  return fmt::format("texture={} {}x{} {}", Quoted(texture->Name()), texture->Width(),
+                     texture->Height(), DescribeGraphic());
 }
 
 }  // namespace engine::ui

@@ -115,7 +115,7 @@ class RelaySceneFixture : public ::testing::Test {
     if (options_.mode_switch) object->AddComponent<ChangeMode>();
   }
 
-  bool DialogOpen() const { return panel_->ExitDialog->active_self(); }
+  bool DialogOpen() const { return panel_->ExitDialog->ActiveSelf(); }
 
   engine::testing::TestEngine test_engine_;
   std::shared_ptr<engine::testing::RecordingHost> host_ =
