@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/core/worker_reply.h"
@@ -41,23 +44,48 @@ int GameNetwork::GetBusinessid() {
   return stored == kBusinessidUnset ? businessid : stored;
 }
 
-bool GameNetwork::CheckSplit(const std::string& text, int target) {
-  if (text.empty()) return false;
+namespace {
+
+// The parts of a "doubles" text up to the first one that is not a 32-bit integer, and that one.
+struct CategoryParts {
+  std::vector<int32_t> values;
+  std::optional<std::string> bad_part;
+};
+
+CategoryParts SplitCategories(const std::string& text) {
+  CategoryParts parts;
+  if (text.empty()) return parts;
   size_t start = 0;
   for (;;) {
     const size_t colon = text.find(':', start);
     const size_t length = colon == std::string::npos ? std::string::npos : colon - start;
-    const std::string part = engine::Trim(std::string_view(text).substr(start, length));
+    std::string part = engine::Trim(std::string_view(text).substr(start, length));
     const std::optional<int32_t> value = text::ParseInt32(part);
     if (!value) {
-      // The parts are read in order, so a bad part ends the test: no later part can match.
-      engine::Log::Info("CheckSplit: the category \"" + part + "\" is not a 32-bit integer");
-      return false;
+      parts.bad_part = std::move(part);
+      return parts;
     }
-    if (*value == target) return true;
-    if (colon == std::string::npos) return false;
+    parts.values.push_back(*value);
+    if (colon == std::string::npos) return parts;
     start = colon + 1;
   }
+}
+
+bool InCategory(const CategoryParts& parts, int target) {
+  if (std::find(parts.values.begin(), parts.values.end(), target) != parts.values.end()) {
+    return true;
+  }
+  if (parts.bad_part) {
+    // The parts are read in order, so a bad part ends the test: no later part can match.
+    engine::Log::Info("CheckSplit: the category \"" + *parts.bad_part + "\" is not a 32-bit integer");
+  }
+  return false;
+}
+
+}  // namespace
+
+bool GameNetwork::CheckSplit(const std::string& text, int target) {
+  return InCategory(SplitCategories(text), target);
 }
 
 std::string GameNetwork::GetMacAddress() {
@@ -312,18 +340,25 @@ engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> arr
       game.startType = engine::JsonText(item, "starttype");
       game.smallgamevideo = engine::JsonText(item, "smallgamevideo");
       processed.insert(game.index);
-      myGameType.push_back(game);
+      // The text is split once for all the categories.
+      const CategoryParts categories = SplitCategories(game.doubles);
       for (int t = 0; t < kCategoryCount; ++t) {
-        if (CheckSplit(game.doubles, t)) myGameTypeList[t]->push_back(game);
+        if (InCategory(categories, t)) myGameTypeList[t]->push_back(game);
       }
+      myGameType.push_back(std::move(game));
     }
     co_await engine::NextFrame();
   }
   for (int key = 0; key < kCategoryCount; ++key) {
     if (myCustomGameTypeList.count(key) == 0) myCustomGameTypeList[key] = myGameTypeList[key];
   }
-  // Freeing the parsed answer costs as much as a few batches; a worker does it.
-  GetEngine().PostToWorker([done = std::move(array)]() mutable { done.reset(); });
+  // Freeing the parsed answer costs as much as a few batches, and the set of thousands of ids
+  // most of a frame: a worker does both.
+  GetEngine().PostToWorker(
+      [done = std::move(array), ids = std::make_shared<std::set<std::string>>(std::move(processed))]() mutable {
+        done.reset();
+        ids.reset();
+      });
 }
 
 }  // namespace kiosk

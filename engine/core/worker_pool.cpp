@@ -2,6 +2,12 @@
 
 #include "engine/core/log.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace engine {
 
 WorkerPool::WorkerPool(int threads, bool run_inline)
@@ -39,7 +45,23 @@ void WorkerPool::Stop() {
   threads_.clear();
 }
 
+namespace {
+
+// Background work yields to the frame: on a busy or single core a worker decoding pictures
+// would otherwise take the core in the middle of a frame. The threads still get every moment
+// the main thread sleeps between frames, and all of it on an idle machine.
+void LowerThisThreadsPriority() {
+#if defined(__linux__)
+  constexpr int kWorkerNice = 10;
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  (void)::setpriority(PRIO_PROCESS, tid, kWorkerNice);
+#endif
+}
+
+}  // namespace
+
 void WorkerPool::Run() {
+  LowerThisThreadsPriority();
   for (;;) {
     std::function<void()> job;
     {

@@ -10,7 +10,8 @@
 // Jobs run in the order posted, on any of the pool's threads; they must not touch engine
 // objects (hand results back with Engine::PostToMain). The Engine owns the pool and joins it
 // before its main-thread queue goes: jobs not yet started then are dropped, a running one
-// finishes. In inline mode (unit tests) a job runs at once inside Post, so results come back
+// finishes. The threads run at a lower priority than the main thread, so on a single busy
+// core they do not take it in the middle of a frame. In inline mode (unit tests) a job runs at once inside Post, so results come back
 // in the next frame, deterministically.
 #pragma once
 
