@@ -8,7 +8,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_text.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 

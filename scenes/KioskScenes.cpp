@@ -1,6 +1,6 @@
 #include "scenes/KioskScenes.h"
 
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 #include "scenes/ScreenLayout.h"
 
 namespace scenes {

@@ -8,7 +8,7 @@
 #include "engine/media/audio_mixer.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/test_engine.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 namespace {

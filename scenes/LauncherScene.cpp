@@ -11,7 +11,7 @@
 #include "relays/JoyUIBoxstickInput.h"
 #include "relays/JoystickInput.h"
 #include "relays/KeyboardUIBoxInput.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 

@@ -5,7 +5,7 @@
 #include "engine/ui/ui_text.h"
 #include "relays/JoyUIXieYoBoxstickInput.h"
 #include "relays/KeyboardUIXieYiBoxInput.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 

@@ -10,7 +10,7 @@
 #include "relays/ChangeMode.h"
 #include "relays/JoystickInput.h"
 #include "relays/KeyboardInput.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 

@@ -4,7 +4,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_text.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 

@@ -1,6 +1,6 @@
 // "Welcome": waits for the first poll answer, with the payment code and the queue panel.
 #include "kiosk/adQR.h"
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 namespace scenes {
 

@@ -1,4 +1,4 @@
-#include "scenes/ScenePieces.h"
+#include "scenes/SceneBuilders.h"
 
 #include <filesystem>
 #include <string>
