@@ -33,9 +33,7 @@ class InputRoad : public ::testing::Test {
     if (!mode.empty()) k.engine().settings().SetString("Input", mode);
     k.StartKiosk("kiosk", /*agreement_accepted=*/false);
   }
-  bool InScene(const std::string& name) {
-    return k.RunUntil([&] { return k.engine().ActiveSceneName() == name; });
-  }
+  bool InScene(const std::string& name) { return k.InScene(name); }
   // A press held for a few frames, then the release, then a few frames for what it leads to.
   void Tap(InputDevice& device, const char* control) {
     device.Press(control);
@@ -55,14 +53,8 @@ class InputRoad : public ::testing::Test {
     remote.ReleaseKey(key);
     k.engine().RunFrames(3);
   }
-  bool AgreementShown() {
-    engine::GameObject* panel = k.engine().FindObject("AgreementPanel");
-    return panel != nullptr && panel->ActiveInHierarchy();
-  }
-  bool ExitDialogOpen() {
-    auto* panel = k.engine().FindComponent<ShowUserInfo>();
-    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
-  }
+  bool AgreementShown() { return k.AgreementShown(); }
+  bool ExitDialogOpen() { return k.ExitDialogOpen(); }
   // Into "Game" with a paid session and its strip of three tiles, the first selected; the
   // help picture of a first carousel scene has closed.
   void IntoPaidSession() {

@@ -24,6 +24,7 @@
 #include "engine/testing/test_engine.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/LocalWebServer.h"
+#include "kiosk/ShowUserInfo.h"
 #include "sim/simulator.h"
 
 namespace kiosk::testing {
@@ -83,6 +84,20 @@ class KioskHarness {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+
+  // What the screens show, as the input-road tests ask it.
+  bool InScene(const std::string& name) {
+    return RunUntil([&] { return engine().ActiveSceneName() == name; });
+  }
+  bool Shown(const char* object) {
+    engine::GameObject* found = engine().FindObject(object);
+    return found != nullptr && found->ActiveInHierarchy();
+  }
+  bool AgreementShown() { return Shown("AgreementPanel"); }
+  bool ExitDialogOpen() {
+    auto* panel = engine().FindComponent<ShowUserInfo>();
+    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
   }
 
   sim::Simulator sim;

@@ -51,17 +51,9 @@ class RemoteWalk : public ::testing::Test {
     if (remote_ == nullptr) remote_ = &InputSystem::Instance().AddTvRemote();
     return *remote_;
   }
-  bool InScene(const std::string& name) {
-    return k.RunUntil([&] { return k.engine().ActiveSceneName() == name; });
-  }
-  bool Shown(const char* object) {
-    engine::GameObject* found = k.engine().FindObject(object);
-    return found != nullptr && found->ActiveInHierarchy();
-  }
-  bool ExitDialogOpen() {
-    auto* panel = k.engine().FindComponent<ShowUserInfo>();
-    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
-  }
+  bool InScene(const std::string& name) { return k.InScene(name); }
+  bool Shown(const char* object) { return k.Shown(object); }
+  bool ExitDialogOpen() { return k.ExitDialogOpen(); }
   // From "Main": a paid session, a game launched from the carousel, the exit dialog confirmed.
   void PlayAndLeave() {
     k.sim.State().StartSessionFor(GameNetwork::GetMacAddress(), 600);

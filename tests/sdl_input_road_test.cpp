@@ -36,17 +36,9 @@ class SdlInputRoad : public ::testing::Test {
     if (!mode.empty()) k.engine().settings().SetString("Input", mode);
     k.StartKiosk("kiosk", /*agreement_accepted=*/false);
   }
-  bool InScene(const std::string& name) {
-    return k.RunUntil([&] { return k.engine().ActiveSceneName() == name; });
-  }
-  bool AgreementShown() {
-    engine::GameObject* panel = k.engine().FindObject("AgreementPanel");
-    return panel != nullptr && panel->ActiveInHierarchy();
-  }
-  bool ExitDialogOpen() {
-    auto* panel = k.engine().FindComponent<ShowUserInfo>();
-    return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();
-  }
+  bool InScene(const std::string& name) { return k.InScene(name); }
+  bool AgreementShown() { return k.AgreementShown(); }
+  bool ExitDialogOpen() { return k.ExitDialogOpen(); }
   void IntoPaidSession() {
     ASSERT_TRUE(InScene("Main"));
     k.sim.State().StartSessionFor(GameNetwork::GetMacAddress(), 600);
