@@ -71,6 +71,18 @@ CategoryParts SplitCategories(const std::string& text) {
   }
 }
 
+// Games per category, for the room the category lists need; logs nothing (a worker runs it).
+void CountCategories(const nlohmann::json& array,
+                     std::array<size_t, GameNetwork::kCategoryCount>& sizes) {
+  if (!array.is_array()) return;
+  for (const nlohmann::json& item : array) {
+    const CategoryParts parts = SplitCategories(engine::JsonText(item, "doubles"));
+    for (int t = 0; t < GameNetwork::kCategoryCount; ++t) {
+      if (std::find(parts.values.begin(), parts.values.end(), t) != parts.values.end()) ++sizes[t];
+    }
+  }
+}
+
 bool InCategory(const CategoryParts& parts, int target) {
   if (std::find(parts.values.begin(), parts.values.end(), target) != parts.values.end()) {
     return true;
@@ -265,6 +277,7 @@ void GameNetwork::ProcessGameInfo(std::string text) {
       auto parsed = std::make_shared<ParsedCatalogue>();
       try {
         parsed->array = engine::ParseJson(text);
+        CountCategories(parsed->array, parsed->category_sizes);
       } catch (const std::exception& e) {
         parsed->error = e.what();
       }
@@ -292,7 +305,7 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
     }
     // A build still running from an earlier answer would add its games to this one's.
     StopRoutine("CheckList");
-    (void)StartRoutine(CheckList(array), "CheckList");
+    (void)StartRoutine(CheckList(array, parsed->category_sizes), "CheckList");
     ProcessMediaResources(array);
 
     const nlohmann::json& first = engine::JsonElement(*array, 0);
@@ -308,7 +321,8 @@ void GameNetwork::OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& pars
   }
 }
 
-engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> array) {
+engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> array,
+                                       std::array<size_t, kCategoryCount> category_sizes) {
   if (array == nullptr || array->empty()) co_return;
   myCustomGameTypeList.clear();
   myGameType.clear();
@@ -317,6 +331,8 @@ engine::Routine GameNetwork::CheckList(std::shared_ptr<const nlohmann::json> arr
 
   const size_t count = array->size();
   myGameType.reserve(count);
+  // A list that grew on the way would move all its games in one frame now and then.
+  for (int t = 0; t < kCategoryCount; ++t) myGameTypeList[t]->reserve(category_sizes[t]);
   for (size_t batch_start = 0; batch_start < count; batch_start += kBatchSize) {
     const size_t batch_end = std::min(count, batch_start + kBatchSize);
     for (size_t i = batch_start; i < batch_end; ++i) {

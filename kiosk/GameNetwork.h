@@ -155,10 +155,13 @@ class GameNetwork : public engine::Component {
   struct ParsedCatalogue {
     nlohmann::json array;
     std::string error;
+    // Games in each category, at most (an id given twice counts twice): room made up front.
+    std::array<size_t, kCategoryCount> category_sizes{};
   };
   void ProcessGameInfo(std::string text);
   void OnCatalogueParsed(const std::shared_ptr<ParsedCatalogue>& parsed);
-  engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array);
+  engine::Routine CheckList(std::shared_ptr<const nlohmann::json> array,
+                            std::array<size_t, kCategoryCount> category_sizes = {});
 
   // Media queue.
   void ProcessMediaResources(std::shared_ptr<const nlohmann::json> array);
@@ -168,7 +171,9 @@ class GameNetwork : public engine::Component {
   engine::Routine ReleaseBookkeeping(std::shared_ptr<MediaBookkeeping> books);
   engine::Routine ProcessDownloadQueue();
   void CompleteDownload(const std::string& name);
-  engine::Routine LoadRemoteMedia2();
+  // The short previews in the order queued: a copy of mysmallVideoPath made while queuing,
+  // as copying thousands of addresses at once takes a good part of a frame.
+  engine::Routine LoadRemoteMedia2(std::vector<std::string> order);
   engine::Routine LoadRemoteMedia();
   engine::Routine DownloadBatches(std::vector<std::string> urls, bool report_status);
   engine::Routine DownloadSingleVideo(std::string url);

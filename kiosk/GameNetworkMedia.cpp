@@ -41,6 +41,7 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
   // games per frame (the first fifty at once); what follows starts after the last.
   constexpr size_t kGamesPerFrame = 50;
   bool failed = false;
+  std::vector<std::string> short_order;
   // The sets below hold a few strings per game; freeing thousands of them at once takes a
   // frame's budget, so they are emptied a few hundred a frame after the queuing.
   auto books = std::make_shared<MediaBookkeeping>();
@@ -65,9 +66,16 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
     mysmallVideoPath.reserve(mysmallVideoPath.size() + array->size());
     in_full.insert(myVideoPath.begin(), myVideoPath.end());
     in_short.insert(mysmallVideoPath.begin(), mysmallVideoPath.end());
+    short_order.reserve(mysmallVideoPath.size() + array->size());
+    short_order = mysmallVideoPath;
     auto queue = [](std::vector<std::string>& list, std::unordered_set<std::string>& members,
                     const std::string& url) {
       if (members.insert(url).second) list.push_back(url);
+    };
+    auto queue_short = [&](const std::string& url) {
+      if (!in_short.insert(url).second) return;
+      mysmallVideoPath.push_back(url);
+      short_order.push_back(url);
     };
 
     std::unordered_set<std::string>& seen_full = (*books)[3];
@@ -81,9 +89,9 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
       if (full.empty() || !seen_full.insert(full).second) continue;
       if (!is_cached(full)) queue(myVideoPath, in_full, full);
       if (shorter.empty()) {
-        queue(mysmallVideoPath, in_short, full);  // the full preview stands in for the short one
+        queue_short(full);  // the full preview stands in for the short one
       } else if (seen_short.insert(shorter).second && !is_cached(shorter)) {
-        queue(mysmallVideoPath, in_short, shorter);
+        queue_short(shorter);
       }
     }
   } catch (const std::exception& e) {
@@ -99,7 +107,7 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
     if (!myVideoPath.empty()) StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
     StartGetRemoteServerGameuserinfo();
   } else {
-    StartRoutineChecked(LoadRemoteMedia2(), "LoadRemoteMedia2");
+    StartRoutineChecked(LoadRemoteMedia2(std::move(short_order)), "LoadRemoteMedia2");
   }
 }
 
@@ -173,16 +181,22 @@ void GameNetwork::CompleteDownload(const std::string& name) {
 
 // --- videos ---
 
-engine::Routine GameNetwork::LoadRemoteMedia2() {
+engine::Routine GameNetwork::LoadRemoteMedia2(std::vector<std::string> order) {
   downloadName = VideosLeftText(mysmallVideoPath.size());
-  co_await DownloadBatches(mysmallVideoPath, /*report_status=*/true);
+  co_await DownloadBatches(std::move(order), /*report_status=*/true);
   StartRoutineChecked(LoadRemoteMedia(), "LoadRemoteMedia");
   StartGetRemoteServerGameuserinfo();
 }
 
 engine::Routine GameNetwork::LoadRemoteMedia() {
+  // A file test per video: fifty a frame. By index, as the list may change in between (a new
+  // catalogue empties and fills it; its own pass then covers it).
+  constexpr size_t kTestedPerFrame = 50;
   std::vector<std::string> collected;
-  for (const std::string& url : myVideoPath) {
+  for (size_t i = 0; i < myVideoPath.size(); ++i) {
+    if (i > 0 && i % kTestedPerFrame == 0) co_await engine::NextFrame();
+    if (i >= myVideoPath.size()) break;
+    const std::string url = myVideoPath[i];
     if (_downloadedVideos.count(url) != 0 || _downloadingVideos.count(url) != 0) continue;
     std::error_code ec;
     const auto file = CachedMediaFile(url);

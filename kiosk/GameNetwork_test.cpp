@@ -185,6 +185,21 @@ TEST_F(GameNetworkTest, FortyFiveGamesAreBuiltTwentyPerFrameAndPublishedAfterThe
   EXPECT_EQ(network->CatalogueFailures(), 0);
 }
 
+TEST_F(GameNetworkTest, CategoryListsHaveRoomForAllTheirGamesFromTheFirstBatchOn) {
+  // A list that grows while the build runs moves every game it holds within one frame.
+  auto catalogue = testing::CatalogueJson(45);
+  for (auto& game : catalogue) game["doubles"] = "5";
+  net().Respond(CatalogueUrl(), FakeResponse::Ok(catalogue.dump()));
+  GameNetwork* network = AddSessionObject();
+  while (network->AllGames().empty()) engine().RunFrames(1);
+  const GameList& list = *network->CategoryLists()[5];
+  ASSERT_EQ(list.size(), 20u);
+  const GameTypeList* storage = list.data();
+  engine().RunFrames(3);
+  ASSERT_EQ(list.size(), 45u);
+  EXPECT_EQ(list.data(), storage);
+}
+
 TEST_F(GameNetworkTest, DuplicateIdsKeepTheFirstGameAndDoublesPickCategories) {
   auto catalogue = testing::CatalogueJson(3);
   catalogue[0]["doubles"] = "1:3";

@@ -322,8 +322,12 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
   // In file order; the front is the next to check. A chunk goes to the file only after the one
   // before it ended whole, so the partial file is written by one transfer at a time, in order.
   std::deque<ChainedChunk> chain;
+  // Without a length from HEAD the host may well be unreachable: one chunk is asked alone, and
+  // the others are chained once it has answered.
+  bool answered = false;
   while (done < length || length == -1) {
-    while (chain.size() < kChunksAhead) {
+    const size_t ahead = length > 0 || answered ? kChunksAhead : 1;
+    while (chain.size() < ahead) {
       const int64_t first =
           chain.empty() ? done : chain.back().first + static_cast<int64_t>(ChunkSizeInBytes);
       if (!chain.empty() && length > 0 && first >= length) break;
@@ -423,6 +427,7 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       done += received;
     }
     start_fresh = false;
+    answered = true;
     const bool started_next = chunk.Meets(chain.front().whole);
     chain.pop_front();
     ReportProgress(id, done, length);

@@ -360,6 +360,22 @@ TEST_F(VideoDownloadManagerTest, FailingHeadLeavesTheLengthUnknownUntilAnAttempt
   EXPECT_FALSE(log.Contains(LogType::kInfo, "视频下载成功"));  // that path logs nothing
 }
 
+TEST_F(VideoDownloadManagerTest, WithoutALengthOneRangeIsAskedAloneUntilItAnswers) {
+  // An unreachable host fails its HEAD: chaining a dozen ranges behind the first, only to
+  // throw them away when it fails too, is wasted work on every attempt.
+  media_[kUrl].bytes = VideoBytes(3 * kChunk, 7);
+  media_[kUrl].head_failures = 1;
+  media_[kUrl].delay = 0.5;
+  Outcome outcome;
+  manager().DownloadVideo(kUrl, outcome.Done());
+  engine().Advance(0.7);  // HEAD failed, first range on its way
+  ASSERT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 1u);
+  EXPECT_EQ(net().HeldCount(), 0u);
+  engine().Advance(0.5);  // it answered: the next ranges are chained behind the second
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 2u);
+  EXPECT_GT(net().HeldCount(), 0u);
+}
+
 TEST_F(VideoDownloadManagerTest, RangeAnsweredFromElsewhereIsCutOffAndRetried) {
   LogCapture log;
   media_[kUrl].bytes = VideoBytes(kChunk + 100, 13);

@@ -25,6 +25,7 @@ Engine::Engine(EngineOptions options)
       random_(options.random_seed ? Random(*options.random_seed) : Random()) {
   assert(g_current == nullptr && "one engine per process");
   g_current = this;
+  Log::PrepareStackTraces();
   if (options.virtual_time) {
     auto clock = std::make_unique<VirtualClock>();
     virtual_clock_ = clock.get();

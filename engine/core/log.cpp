@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/symbol_table.h"
+
 namespace engine {
 namespace {
 
@@ -71,6 +73,21 @@ std::string Demangle(const std::string& mangled) {
   return status == 0 && text ? std::string(text.get()) : mangled;
 }
 
+Frame NamedFrame(const std::string& module, const std::string& mangled, const std::string& offset) {
+  std::string function = Demangle(mangled);
+  std::string text = fmt::format("{} ({}{})", function, module, offset);
+  return {std::move(function), std::move(text)};
+}
+
+// The form backtrace_symbols gives, from the symbol table.
+Frame TableFrame(const SymbolMatch& match, const void* address) {
+  const std::string offset = fmt::format("+{:#x}", match.offset);
+  if (match.mangled.empty()) {
+    return {"", fmt::format("{}({}) [{}]", match.module, offset, address)};
+  }
+  return NamedFrame(match.module, match.mangled, offset);
+}
+
 // backtrace_symbols gives "module(mangled+0xoffset) [0xaddress]"; the symbol part may be empty.
 Frame ParseFrame(const char* raw) {
   const std::string line(raw);
@@ -84,9 +101,7 @@ Frame ParseFrame(const char* raw) {
   const std::string offset =
       symbol_end < close ? line.substr(symbol_end, close - symbol_end) : std::string();
   if (mangled.empty()) return {"", line};
-  std::string function = Demangle(mangled);
-  std::string text = fmt::format("{} ({}{})", function, module, offset);
-  return {std::move(function), std::move(text)};
+  return NamedFrame(module, mangled, offset);
 }
 
 bool WantsStackInFile(LogType kind) { return kind != LogType::kInfo && kind != LogType::kWarning; }
@@ -104,6 +119,15 @@ std::string_view LogTypeName(LogType kind) {
   return "Unknown";
 }
 
+void Log::PrepareStackTraces() {
+  static const bool prepared = [] {
+    void* address = nullptr;
+    (void)SymbolTable::Loaded();
+    return backtrace(&address, 1) >= 0;
+  }();
+  (void)prepared;
+}
+
 std::string Log::CaptureStackTrace() {
   void* addresses[kMaxFrames];
   const int count = backtrace(addresses, kMaxFrames);
@@ -114,8 +138,14 @@ std::string Log::CaptureStackTrace() {
     std::lock_guard lock(state.symbols_mutex);
     if (state.symbols.size() > kMaxCachedSymbols) state.symbols.clear();
     std::vector<void*> missing;
+    const SymbolTable& table = SymbolTable::Loaded();
     for (int i = 0; i < count; ++i) {
-      if (!state.symbols.contains(addresses[i])) missing.push_back(addresses[i]);
+      if (state.symbols.contains(addresses[i])) continue;
+      if (std::optional<SymbolMatch> match = table.Find(addresses[i])) {
+        state.symbols.emplace(addresses[i], TableFrame(*match, addresses[i]));
+      } else {
+        missing.push_back(addresses[i]);  // in an object loaded later: the loader names it
+      }
     }
     if (!missing.empty()) {
       std::unique_ptr<char*, decltype(&std::free)> symbols(

@@ -62,6 +62,10 @@ class Log {
   // The current call stack, one frame per line, each line ending with '\n', innermost first;
   // frames inside the log itself are left out.
   static std::string CaptureStackTrace();
+  // Loads the unwinder behind stack traces and reads the symbol names of the loaded objects,
+  // which would otherwise cost the first errors logged inside a frame about a millisecond. The
+  // engine calls it when it starts; calling it again does nothing.
+  static void PrepareStackTraces();
 };
 
 }  // namespace engine

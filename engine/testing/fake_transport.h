@@ -104,6 +104,8 @@ class FakeTransport : public Transport {
   const std::vector<SentRequest>& Requests() const { return log_; }
   std::vector<SentRequest> RequestsTo(const std::string& url_prefix) const;
   size_t PendingCount() const { return pending_.size(); }
+  // Requests waiting for the one before them to end.
+  size_t HeldCount() const { return held_.size(); }
   void ClearLog() { log_.clear(); }
 
  protected:
