@@ -80,7 +80,8 @@ void ProcessPicture(PictureWork& work) {
   work.texture = std::make_shared<engine::Texture>(std::move(*decoded.texture));
   work.texture->SetName(work.name);
   if (work.cache_path.empty()) return;
-  const std::vector<uint8_t> png = engine::EncodePng(*work.texture);
+  // The disk copy is the kiosk's own: quick to make matters more than its size.
+  const std::vector<uint8_t> png = engine::EncodePng(*work.texture, engine::PngEffort::kFast);
   if (png.empty()) {
     work.write_error = "PNG encoding failed";
     return;

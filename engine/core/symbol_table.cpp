@@ -103,8 +103,8 @@ SymbolTable::SymbolTable() {
                 symbol.st_value == 0 || symbol.st_size == 0) {
               continue;
             }
-            self.symbols_.push_back(
-                {module.base + symbol.st_value, symbol.st_size, strings + symbol.st_name});
+            self.symbols_.push_back({module.base + symbol.st_value, symbol.st_size,
+                                     strings + symbol.st_name, self.symbols_.size()});
           }
         }
         self.modules_.push_back(std::move(module));
@@ -113,8 +113,9 @@ SymbolTable::SymbolTable() {
       this);
   std::sort(modules_.begin(), modules_.end(),
             [](const Module& a, const Module& b) { return a.begin < b.begin; });
-  std::sort(symbols_.begin(), symbols_.end(),
-            [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
+  std::sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) {
+    return a.start != b.start ? a.start < b.start : a.order < b.order;
+  });
 }
 
 std::optional<SymbolMatch> SymbolTable::Find(const void* address) const {
@@ -136,6 +137,11 @@ std::optional<SymbolMatch> SymbolTable::Find(const void* address) const {
     --symbol;
     if (symbol->start < module->begin) break;
     if (at < symbol->start + symbol->size) {
+      // Of the aliases at this start that hold the address, the loader names the first.
+      for (auto alias = symbol; alias != symbols_.begin() && (alias - 1)->start == symbol->start;) {
+        --alias;
+        if (at < alias->start + alias->size) symbol = alias;
+      }
       match.mangled = symbol->name;
       match.offset = at - symbol->start;
       break;

@@ -42,6 +42,7 @@ class SymbolTable {
     uintptr_t start = 0;
     uintptr_t size = 0;
     const char* name = nullptr;  // in the object's own string table, mapped while it is loaded
+    size_t order = 0;            // place in the object's table: of two aliases the first names
   };
 
   SymbolTable();

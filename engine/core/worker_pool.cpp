@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -48,11 +49,15 @@ void WorkerPool::Stop() {
 namespace {
 
 // Background work yields to the frame: on a busy or single core a worker decoding pictures
-// would otherwise take the core in the middle of a frame. The threads still get every moment
-// the main thread sleeps between frames, and all of it on an idle machine.
+// would otherwise take the core in the middle of a frame. As a batch thread a worker woken by a
+// posted job waits for the running frame instead of cutting into it, and its lower priority
+// gives it less of a shared core; it still gets every moment the main thread sleeps between
+// frames, and all of an idle machine.
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
   constexpr int kWorkerNice = 10;
+  const sched_param batch{};
+  (void)::sched_setscheduler(0, SCHED_BATCH, &batch);
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
   (void)::setpriority(PRIO_PROCESS, tid, kWorkerNice);
 #endif

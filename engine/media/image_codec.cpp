@@ -193,9 +193,14 @@ DecodeResult DecodePng(std::span<const uint8_t> bytes, const DecodeLimits& limit
   return Success(static_cast<int>(job.width), static_cast<int>(job.height), std::move(job.pixels));
 }
 
-bool RunPngEncode(PngJob& job, const Texture& texture) {
+bool RunPngEncode(PngJob& job, const Texture& texture, PngEffort effort) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_set_write_fn(job.png, &job, PngWrite, PngFlush);
+  if (effort == PngEffort::kFast) {
+    // One row filter instead of trying all five on every row, and the quickest deflate level.
+    png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(job.png, 1);
+  }
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(texture.Width()),
                static_cast<png_uint_32>(texture.Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -274,7 +279,7 @@ DecodeResult DecodePicture(std::span<const uint8_t> bytes, const DecodeLimits& l
   return Failure("not a PNG or JPEG picture (" + std::to_string(bytes.size()) + " bytes)");
 }
 
-bool EncodePngTo(const Texture& texture, const PngSink& sink) {
+bool EncodePngTo(const Texture& texture, const PngSink& sink, PngEffort effort) {
   const int width = texture.Width();
   const int height = texture.Height();
   if (width <= 0 || height <= 0 ||
@@ -287,16 +292,16 @@ bool EncodePngTo(const Texture& texture, const PngSink& sink) {
   job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, PngOnError, PngOnWarning);
   if (job.png == nullptr) return false;
   job.info = png_create_info_struct(job.png);
-  return job.info != nullptr && RunPngEncode(job, texture);
+  return job.info != nullptr && RunPngEncode(job, texture, effort);
 }
 
-std::vector<uint8_t> EncodePng(const Texture& texture) {
+std::vector<uint8_t> EncodePng(const Texture& texture, PngEffort effort) {
   std::vector<uint8_t> output;
   const PngSink sink = [&output](std::span<const uint8_t> bytes) {
     output.insert(output.end(), bytes.begin(), bytes.end());
     return true;
   };
-  if (!EncodePngTo(texture, sink)) return {};
+  if (!EncodePngTo(texture, sink, effort)) return {};
   return output;
 }
 

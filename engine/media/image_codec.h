@@ -48,13 +48,18 @@ PictureFormat DetectPictureFormat(std::span<const uint8_t> bytes);
 // interlaced PNGs are converted; a picture without alpha becomes opaque.
 DecodeResult DecodePicture(std::span<const uint8_t> bytes, const DecodeLimits& limits = {});
 
+// How hard the encoder works at making the file small. kFast, for copies the kiosk writes for
+// itself, takes a few times less CPU for files somewhat larger.
+enum class PngEffort { kSmallest, kFast };
+
 // PNG bytes of the texture's RGBA8 pixels (top row first); empty when the texture has no
 // pixels or its pixel buffer does not match its size.
-std::vector<uint8_t> EncodePng(const Texture& texture);
+std::vector<uint8_t> EncodePng(const Texture& texture, PngEffort effort = PngEffort::kSmallest);
 
 // The same bytes handed to `sink` piece by piece as they are made. A sink that returns false
 // or throws (std::bad_alloc: out of memory) ends the encode, which then returns false.
 using PngSink = std::function<bool(std::span<const uint8_t> bytes)>;
-bool EncodePngTo(const Texture& texture, const PngSink& sink);
+bool EncodePngTo(const Texture& texture, const PngSink& sink,
+                 PngEffort effort = PngEffort::kSmallest);
 
 }  // namespace engine

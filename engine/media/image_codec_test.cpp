@@ -29,17 +29,19 @@ Bytes Noise(Bytes prefix, size_t size, uint32_t seed) {
   return prefix;
 }
 
-TEST(ImageCodec, PngRoundTripKeepsEveryPixel) {
+TEST(ImageCodec, PngRoundTripKeepsEveryPixelAtEitherEffort) {
   const Texture original = NoisyTexture(37, 19, 1);
-  const Bytes png = EncodePng(original);
-  ASSERT_FALSE(png.empty());
-  EXPECT_EQ(DetectPictureFormat(png), PictureFormat::kPng);
+  for (PngEffort effort : {PngEffort::kSmallest, PngEffort::kFast}) {
+    const Bytes png = EncodePng(original, effort);
+    ASSERT_FALSE(png.empty());
+    EXPECT_EQ(DetectPictureFormat(png), PictureFormat::kPng);
 
-  DecodeResult result = DecodePicture(png);
-  ASSERT_TRUE(result.Ok()) << result.error;
-  EXPECT_EQ(result.texture->Width(), 37);
-  EXPECT_EQ(result.texture->Height(), 19);
-  EXPECT_EQ(result.texture->Pixels(), original.Pixels());
+    DecodeResult result = DecodePicture(png);
+    ASSERT_TRUE(result.Ok()) << result.error;
+    EXPECT_EQ(result.texture->Width(), 37);
+    EXPECT_EQ(result.texture->Height(), 19);
+    EXPECT_EQ(result.texture->Pixels(), original.Pixels());
+  }
 }
 
 TEST(ImageCodec, EncodePngRefusesAnEmptyTexture) { EXPECT_TRUE(EncodePng(Texture()).empty()); }
