@@ -1,6 +1,9 @@
 #include "kiosk/VideoDownloadManager.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,62 @@ TEST_F(VideoDownloadManagerTest, EmptyCachedCopyIsDownloadedAgain) {
   manager().DownloadVideo(kUrl, outcome.Done());
   EXPECT_EQ(outcome.calls, 0);
   engine().Advance(1);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_TRUE(outcome.success);
+  EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
+}
+
+// Keeps the entries of a folder from being removed while it lives: the folder is made
+// immutable (which holds for root as well), or read-only where that is not allowed.
+class UndeletableEntries {
+ public:
+  explicit UndeletableEntries(const fs::path& folder) : folder_(folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+      int flags = 0;
+      if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        const int immutable = flags | FS_IMMUTABLE_FL;
+        immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0;
+      }
+      ::close(fd);
+    }
+    if (!immutable_ && ::geteuid() != 0) read_only_ = ::chmod(folder.c_str(), 0555) == 0;
+  }
+  ~UndeletableEntries() {
+    if (immutable_) {
+      const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    if (read_only_) (void)::chmod(folder_.c_str(), 0755);
+  }
+  bool Holds() const { return immutable_ || read_only_; }
+
+ private:
+  fs::path folder_;
+  bool immutable_ = false;
+  bool read_only_ = false;
+};
+
+TEST_F(VideoDownloadManagerTest, EmptyCachedCopyThatCannotBeDeletedIsLoggedAndDownloadedAnyway) {
+  LogCapture log;
+  media_[kUrl].bytes = VideoBytes(1000, 1);
+  manager();  // its folders exist before the data folder is locked
+  WriteFile(CachedPath(kUrl), "");
+  Outcome outcome;
+  {
+    UndeletableEntries locked(Data());
+    if (!locked.Holds()) GTEST_SKIP() << "this file system cannot keep a file from deletion";
+    manager().DownloadVideo(kUrl, outcome.Done());
+  }
+  EXPECT_TRUE(log.Contains(LogType::kError, "删除空的缓存视频时出错: "));
+  EXPECT_FALSE(log.Contains(LogType::kError, "检查文件状态时出错: "));
+  engine().Advance(1);
+  EXPECT_EQ(Sent(engine::HttpMethod::kHead, kUrl).size(), 1u);
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_TRUE(outcome.success);
   EXPECT_EQ(ReadFile(CachedPath(kUrl)), media_[kUrl].bytes);
