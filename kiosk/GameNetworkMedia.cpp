@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/core/completion.h"
+#include "engine/core/worker_reply.h"
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/media/sprite.h"
@@ -24,6 +25,11 @@ std::filesystem::path CachedMediaFile(const std::string& url) {
   return engine::Engine::Current()->App().DataFolder() / media_names::CacheFileName(url);
 }
 
+struct FolderListing {
+  std::unordered_set<std::string> names;
+  std::string error;
+};
+
 std::string VideosLeftText(size_t left) { return fmt::format("正在加载视频（剩余{0}个）", left); }
 
 }  // namespace
@@ -37,9 +43,9 @@ void GameNetwork::ProcessMediaResources(std::shared_ptr<const nlohmann::json> ar
 }
 
 engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann::json> array) {
-  // A catalogue of thousands of games takes several milliseconds to queue, so it is queued fifty
-  // games per frame (the first fifty at once); what follows starts after the last.
-  constexpr size_t kGamesPerFrame = 50;
+  // A catalogue of thousands of games takes several milliseconds to queue, so it is queued
+  // twenty-five games per frame (the first ones at once); what follows starts after the last.
+  constexpr size_t kGamesPerFrame = 25;
   bool failed = false;
   std::vector<std::string> short_order;
   // The sets below hold a few strings per game; freeing thousands of them at once takes a
@@ -47,13 +53,25 @@ engine::Routine GameNetwork::QueueMediaResources(std::shared_ptr<const nlohmann:
   auto books = std::make_shared<MediaBookkeeping>();
   try {
     // One listing of the data folder instead of a file test per video, and sets beside the
-    // ordered lists.
+    // ordered lists. A kiosk that has run a while keeps thousands of files there: a worker
+    // lists them.
+    auto list_folder = [folder = GetEngine().App().DataFolder(), room = array->size() + 1] {
+      FolderListing listing;
+      try {
+        listing.names.reserve(room);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+          listing.names.insert(entry.path().filename().string());
+        }
+      } catch (const std::exception& e) {
+        listing.error = e.what();
+      }
+      return listing;
+    };
+    FolderListing listing = co_await engine::RunOnWorker(GetEngine(), list_folder).Wait();
+    if (!listing.error.empty()) throw std::runtime_error(listing.error);
     std::unordered_set<std::string>& cached = (*books)[0];
-    std::error_code ec;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(GetEngine().App().DataFolder(), ec)) {
-      cached.insert(entry.path().filename().string());
-    }
+    cached = std::move(listing.names);
     auto is_cached = [&cached](const std::string& url) {
       return cached.count(media_names::CacheFileName(url)) != 0;
     };
