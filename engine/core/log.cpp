@@ -139,9 +139,13 @@ std::string Log::CaptureStackTrace() {
     if (state.symbols.size() > kMaxCachedSymbols) state.symbols.clear();
     std::vector<void*> missing;
     const SymbolTable& table = SymbolTable::Loaded();
+    std::optional<bool> table_valid;  // asked once, and only when a name is missing
     for (int i = 0; i < count; ++i) {
       if (state.symbols.contains(addresses[i])) continue;
-      if (std::optional<SymbolMatch> match = table.Find(addresses[i])) {
+      if (!table_valid) table_valid = table.StillValid();
+      std::optional<SymbolMatch> match;
+      if (*table_valid) match = table.Find(addresses[i]);
+      if (match) {
         state.symbols.emplace(addresses[i], TableFrame(*match, addresses[i]));
       } else {
         missing.push_back(addresses[i]);  // in an object loaded later: the loader names it

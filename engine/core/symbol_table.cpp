@@ -118,6 +118,8 @@ SymbolTable::SymbolTable() {
   });
 }
 
+bool SymbolTable::StillValid() const { return UnloadsSoFar() == unloads_; }
+
 std::optional<SymbolMatch> SymbolTable::Find(const void* address) const {
   const auto at = reinterpret_cast<uintptr_t>(address);
   auto module = std::upper_bound(modules_.begin(), modules_.end(), at,
@@ -125,7 +127,6 @@ std::optional<SymbolMatch> SymbolTable::Find(const void* address) const {
   if (module == modules_.begin()) return std::nullopt;
   --module;
   if (at >= module->end) return std::nullopt;
-  if (UnloadsSoFar() != unloads_) return std::nullopt;
 
   SymbolMatch match{module->path, {}, at - module->base};
   // The symbol with the highest start that holds the address; a few steps back at most, as

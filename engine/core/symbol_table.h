@@ -25,8 +25,12 @@ class SymbolTable {
   // The objects loaded now.
   static const SymbolTable& Loaded();
 
-  // Nothing when the address lies in no object the table knows (one loaded after it was made),
-  // and for every address once an object has been unloaded since (its names may be gone).
+  // False once an object has been unloaded since the table was made: its names may be gone,
+  // so the table must not be used any more.
+  bool StillValid() const;
+
+  // Nothing when the address lies in no object the table knows (one loaded after it was made).
+  // Only while StillValid().
   std::optional<SymbolMatch> Find(const void* address) const;
 
   size_t SymbolCount() const { return symbols_.size(); }

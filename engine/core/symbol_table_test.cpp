@@ -29,6 +29,7 @@ TEST(SymbolTableTest, NamesAddressesAsTheLoaderDoes) {
     addresses.push_back(static_cast<char*>(start) + 3);
   }
   const SymbolTable& table = SymbolTable::Loaded();
+  ASSERT_TRUE(table.StillValid());
   EXPECT_GT(table.SymbolCount(), 1000u);
   int named = 0;
   for (void* address : addresses) {
