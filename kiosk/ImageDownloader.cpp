@@ -115,6 +115,30 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
   return bytes;
 }
 
+// Where a picture's disk copy goes and, when one is there, the picture it holds.
+struct DiskCopy {
+  fs::path path;  // empty: the name may not be stored
+  std::shared_ptr<engine::Texture> texture;  // null: no readable copy
+};
+
+DiskCopy LoadDiskCopy(const fs::path& folder, const std::string& url) {
+  DiskCopy copy;
+  copy.path = ImageDownloader::DiskCopyPathIn(folder, url);
+  if (copy.path.empty()) return copy;
+  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(copy.path);
+  if (!bytes) return copy;
+  // A copy that does not decode is still delivered, as the small blank placeholder; a newer
+  // server copy replaces it.
+  const std::string name = ImageDownloader::CacheFileName(url);
+  copy.texture = std::make_shared<engine::Texture>(2, 2, name);
+  engine::DecodeResult decoded = engine::DecodePicture(*bytes, kPictureLimits);
+  if (decoded.Ok()) {
+    *copy.texture = std::move(*decoded.texture);
+    copy.texture->SetName(name);
+  }
+  return copy;
+}
+
 // An HTTP date (any of the three forms HTTP allows) as a point in time.
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -155,10 +179,15 @@ bool ImageDownloader::IsSafeCacheFileName(std::string_view name) {
 }
 
 fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
-  const std::string name = CacheFileName(url);
   engine::Engine* engine = engine::Engine::Current();
-  if (!IsSafeCacheFileName(name) || engine == nullptr) return {};
-  fs::path path = engine->App().DataFolder() / name;
+  if (engine == nullptr) return {};
+  return DiskCopyPathIn(engine->App().DataFolder(), url);
+}
+
+fs::path ImageDownloader::DiskCopyPathIn(const fs::path& folder, std::string_view url) {
+  const std::string name = CacheFileName(url);
+  if (!IsSafeCacheFileName(name)) return {};
+  fs::path path = folder / name;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (fs::exists(status)) {
@@ -238,20 +267,17 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
     co_return;
   }
 
-  const fs::path cache_path = DiskCopyPath(url);
+  // Finding, reading and decoding the disk copy wait on the disk (and on the workers writing
+  // other copies into the same folder): a worker does all three.
+  engine::Engine& engine = *engine::Engine::Current();
+  auto look = [folder = engine.App().DataFolder(), url] { return LoadDiskCopy(folder, url); };
+  const DiskCopy copy = co_await engine::RunOnWorker(engine, look).Wait();
+  const fs::path& cache_path = copy.path;
   if (cache_path.empty()) {
     engine::Log::Warning("picture name is not one the kiosk may store, no disk copy is kept: " + url);
-  } else if (std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(cache_path)) {
-    // A copy that does not decode is still delivered, as the small blank placeholder; a newer
-    // server copy replaces it.
-    auto texture = std::make_shared<engine::Texture>(2, 2, CacheFileName(url));
-    engine::DecodeResult decoded = engine::DecodePicture(*bytes, kPictureLimits);
-    if (decoded.Ok()) {
-      *texture = std::move(*decoded.texture);
-      texture->SetName(CacheFileName(url));
-    }
-    Remember(url, texture);
-    Deliver(url, texture, onComplete);
+  } else if (copy.texture != nullptr) {
+    Remember(url, copy.texture);
+    Deliver(url, copy.texture, onComplete);
     co_await CheckForUpdate(url, cache_path);
     co_return;
   }

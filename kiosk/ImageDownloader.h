@@ -106,8 +106,12 @@ class ImageDownloader {
   static std::string CacheFileName(std::string_view url);
   // False for a name that could leave the data folder or does not name a file in it.
   static bool IsSafeCacheFileName(std::string_view name);
-  // Data folder / CacheFileName(url), or an empty path when the name is not safe.
+  // Data folder / CacheFileName(url), or an empty path when the name is not safe or names
+  // something other than a plain file that is not a video. Looks at the disk.
   static std::filesystem::path DiskCopyPath(std::string_view url);
+  // The same in the given folder; any thread may call it.
+  static std::filesystem::path DiskCopyPathIn(const std::filesystem::path& folder,
+                                              std::string_view url);
   // The memory entry of the URL, or null.
   static std::shared_ptr<engine::Texture> FindCachedTexture(const std::string& url);
 

@@ -538,6 +538,10 @@ TEST(ImageDownloaderLoopback, DownloadsAndRefreshesFromTheSimulator) {
   simulator.Media().AddBytes("/media/loop.png", AsText(SolidPng(5, 5, kBlue)),
                              {.content_type = "image/png", .last_modified = now + 3600});
   Outcome& second = fetcher.Fetch(url);
+  // The disk copy is read and decoded on a worker, not inside the call, and delivered before
+  // the refresh.
+  EXPECT_EQ(second.completes, 0);
+  ASSERT_TRUE(run_until([&] { return second.completes > 0; }));
   ASSERT_EQ(second.completes, 1);
   EXPECT_EQ(second.sprite->texture->GetPixel(0, 0), kRed);
   ASSERT_TRUE(run_until([&] { return !fetcher.Running(); }));
