@@ -3,13 +3,16 @@
 // of them. The media queue and the hand-over of the short previews to the video cache run in
 // those frames too; the content host serves the pictures, the videos fail at once.
 //
-// BENCH_FRAMES=1 in the environment lists every frame over 0.7 ms.
+// BENCH_FRAMES=1 in the environment lists every frame over 0.7 ms with the main thread's own
+// CPU time in it: a frame long on the clock but short in CPU time was kept waiting (on the disk,
+// a lock or the scheduler) rather than busy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,12 @@
 #include "kiosk/testing/catalogue_fixture.h"
 
 namespace {
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 void BM_CatalogueBuild2000(benchmark::State& state) {
   const std::string answer = kiosk::testing::CatalogueJson(2000).dump();
@@ -56,7 +65,9 @@ void BM_CatalogueBuild2000(benchmark::State& state) {
       // Frames are paced as in the kiosk, so the worker gets the time it would get there.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = ThreadCpuMs();
       engine.RunFrames(1);
+      const double cpu_ms = ThreadCpuMs() - cpu_start;
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();
@@ -66,7 +77,8 @@ void BM_CatalogueBuild2000(benchmark::State& state) {
       }
       iteration_longest = std::max(iteration_longest, ms);
       if (std::getenv("BENCH_FRAMES") != nullptr && ms > 0.7) {
-        std::fprintf(stderr, "frame %d: %.3f ms, %zu games built\n", frames, ms, network->AllGames().size());
+        std::fprintf(stderr, "frame %d: %.3f ms (CPU %.3f ms), %zu games built\n", frames, ms, cpu_ms,
+                     network->AllGames().size());
       }
     }
     longest_ms = std::max(longest_ms, iteration_longest);

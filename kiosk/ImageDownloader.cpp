@@ -115,21 +115,21 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
   return bytes;
 }
 
-// Where a picture's disk copy goes and, when one is there, the picture it holds.
+// Whether a picture's disk copy may be kept at its place and, when one is there, the picture
+// it holds.
 struct DiskCopy {
-  fs::path path;  // empty: the name may not be stored
+  bool usable = false;  // false: something else is there
   std::shared_ptr<engine::Texture> texture;  // null: no readable copy
 };
 
-DiskCopy LoadDiskCopy(const fs::path& folder, const std::string& url) {
+DiskCopy LoadDiskCopy(const fs::path& path, const std::string& name) {
   DiskCopy copy;
-  copy.path = ImageDownloader::DiskCopyPathIn(folder, url);
-  if (copy.path.empty()) return copy;
-  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(copy.path);
+  copy.usable = ImageDownloader::MayHoldPicture(path);
+  if (!copy.usable) return copy;
+  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
   if (!bytes) return copy;
   // A copy that does not decode is still delivered, as the small blank placeholder; a newer
   // server copy replaces it.
-  const std::string name = ImageDownloader::CacheFileName(url);
   copy.texture = std::make_shared<engine::Texture>(2, 2, name);
   engine::DecodeResult decoded = engine::DecodePicture(*bytes, kPictureLimits);
   if (decoded.Ok()) {
@@ -188,17 +188,21 @@ fs::path ImageDownloader::DiskCopyPathIn(const fs::path& folder, std::string_vie
   const std::string name = CacheFileName(url);
   if (!IsSafeCacheFileName(name)) return {};
   fs::path path = folder / name;
+  return MayHoldPicture(path) ? path : fs::path();
+}
+
+bool ImageDownloader::MayHoldPicture(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (fs::exists(status)) {
     // Only a plain file that is not a video (by its header) may be a picture's disk copy.
-    if (!fs::is_regular_file(status)) return {};
+    if (!fs::is_regular_file(status)) return false;
     std::ifstream in(path, std::ios::binary);
     std::array<std::uint8_t, 16> head{};
     in.read(reinterpret_cast<char*>(head.data()), head.size());
-    if (in.gcount() == static_cast<std::streamsize>(head.size()) && media_names::IsVideoFile(head)) return {};
+    if (in.gcount() == static_cast<std::streamsize>(head.size()) && media_names::IsVideoFile(head)) return false;
   }
-  return path;
+  return true;
 }
 
 std::shared_ptr<engine::Texture> ImageDownloader::FindCachedTexture(const std::string& url) {
@@ -270,9 +274,15 @@ engine::Routine ImageDownloader::FastDownloadImage(std::string url, CompleteCall
   // Finding, reading and decoding the disk copy wait on the disk (and on the workers writing
   // other copies into the same folder): a worker does all three.
   engine::Engine& engine = *engine::Engine::Current();
-  auto look = [folder = engine.App().DataFolder(), url] { return LoadDiskCopy(folder, url); };
-  const DiskCopy copy = co_await engine::RunOnWorker(engine, look).Wait();
-  const fs::path& cache_path = copy.path;
+  const std::string name = CacheFileName(url);
+  fs::path cache_path;
+  DiskCopy copy;
+  if (IsSafeCacheFileName(name)) {
+    cache_path = engine.App().DataFolder() / name;
+    auto look = [cache_path, name] { return LoadDiskCopy(cache_path, name); };
+    copy = co_await engine::RunOnWorker(engine, look).Wait();
+    if (!copy.usable) cache_path.clear();
+  }
   if (cache_path.empty()) {
     engine::Log::Warning("picture name is not one the kiosk may store, no disk copy is kept: " + url);
   } else if (copy.texture != nullptr) {

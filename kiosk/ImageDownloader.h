@@ -112,6 +112,8 @@ class ImageDownloader {
   // The same in the given folder; any thread may call it.
   static std::filesystem::path DiskCopyPathIn(const std::filesystem::path& folder,
                                               std::string_view url);
+  // Nothing, or a plain file that is not a video, is at `path`. Any thread may call it.
+  static bool MayHoldPicture(const std::filesystem::path& path);
   // The memory entry of the URL, or null.
   static std::shared_ptr<engine::Texture> FindCachedTexture(const std::string& url);
 

@@ -30,7 +30,7 @@ void WorkerPool::Post(std::function<void()> job) {
       for (int i = 0; i < thread_count_; ++i) threads_.emplace_back([this] { Run(); });
     }
   }
-  wake_.notify_one();
+  wake_.release();
 }
 
 void WorkerPool::Stop() {
@@ -39,7 +39,7 @@ void WorkerPool::Stop() {
     stopping_ = true;
     jobs_.clear();
   }
-  wake_.notify_all();
+  wake_.release(static_cast<std::ptrdiff_t>(threads_.size()));
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
   }
@@ -68,11 +68,12 @@ void LowerThisThreadsPriority() {
 void WorkerPool::Run() {
   LowerThisThreadsPriority();
   for (;;) {
+    wake_.acquire();
     std::function<void()> job;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
+      if (jobs_.empty()) continue;  // its job was taken by a thread that woke before
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
