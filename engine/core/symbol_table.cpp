@@ -56,11 +56,32 @@ const SymbolTable& SymbolTable::Loaded() {
   return *table;
 }
 
+namespace {
+
+// An object's dynamic symbol table, read in a second pass once all are counted.
+struct SymbolSource {
+  uintptr_t base = 0;
+  const Sym* symbols = nullptr;
+  const char* strings = nullptr;
+  size_t count = 0;
+};
+
+}  // namespace
+
 SymbolTable::SymbolTable() {
   unloads_ = UnloadsSoFar();
+  // The table is made in one allocation of its final size: growing it step by step would leave
+  // freed blocks of every size behind in the heap the engine then fills, at its cost.
+  struct Context {
+    SymbolTable* self;
+    std::vector<SymbolSource> sources;
+  } context{this, {}};
+  constexpr size_t kObjectsExpected = 128;
+  context.sources.reserve(kObjectsExpected);
+  modules_.reserve(kObjectsExpected);
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
-        auto& self = *static_cast<SymbolTable*>(data);
+        auto& context = *static_cast<Context*>(data);
         Module module;
         module.base = info->dlpi_addr;
         module.begin = UINTPTR_MAX;
@@ -78,39 +99,44 @@ SymbolTable::SymbolTable() {
         const char* name = info->dlpi_name;
         module.path = name != nullptr && name[0] != '\0' ? name : program_invocation_name;
 
-        const Sym* symbols = nullptr;
-        const char* strings = nullptr;
-        size_t count = 0;
+        SymbolSource source{module.base, nullptr, nullptr, 0};
         for (const Dyn* entry = dynamic; entry != nullptr && entry->d_tag != DT_NULL; ++entry) {
           const uintptr_t pointer = DynamicPointer(entry->d_un.d_ptr, module.base);
           switch (entry->d_tag) {
-            case DT_SYMTAB: symbols = reinterpret_cast<const Sym*>(pointer); break;
-            case DT_STRTAB: strings = reinterpret_cast<const char*>(pointer); break;
-            case DT_HASH: count = reinterpret_cast<const uint32_t*>(pointer)[1]; break;
+            case DT_SYMTAB: source.symbols = reinterpret_cast<const Sym*>(pointer); break;
+            case DT_STRTAB: source.strings = reinterpret_cast<const char*>(pointer); break;
+            case DT_HASH: source.count = reinterpret_cast<const uint32_t*>(pointer)[1]; break;
             case DT_GNU_HASH:
-              if (count == 0) count = GnuHashSymbolCount(reinterpret_cast<const uint32_t*>(pointer));
+              if (source.count == 0) {
+                source.count = GnuHashSymbolCount(reinterpret_cast<const uint32_t*>(pointer));
+              }
               break;
             default: break;
           }
         }
-        if (symbols != nullptr && strings != nullptr) {
-          for (size_t i = 0; i < count; ++i) {
-            const Sym& symbol = symbols[i];
-            const unsigned type = symbol.st_info & 0xfu;  // the symbol type, in either ELF class
-            // As the loader's own address look-up counts them: defined, not thread-local, not
-            // absolute, and with a size (a size of 0 would only match its very first byte).
-            if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx == SHN_ABS || type == STT_TLS ||
-                symbol.st_value == 0 || symbol.st_size == 0) {
-              continue;
-            }
-            self.symbols_.push_back({module.base + symbol.st_value, symbol.st_size,
-                                     strings + symbol.st_name, self.symbols_.size()});
-          }
-        }
-        self.modules_.push_back(std::move(module));
+        if (source.symbols != nullptr && source.strings != nullptr) context.sources.push_back(source);
+        context.self->modules_.push_back(std::move(module));
         return 0;
       },
-      this);
+      &context);
+
+  size_t total = 0;
+  for (const SymbolSource& source : context.sources) total += source.count;
+  symbols_.reserve(total);
+  for (const SymbolSource& source : context.sources) {
+    for (size_t i = 0; i < source.count; ++i) {
+      const Sym& symbol = source.symbols[i];
+      const unsigned type = symbol.st_info & 0xfu;  // the symbol type, in either ELF class
+      // As the loader's own address look-up counts them: defined, not thread-local, not
+      // absolute, and with a size (a size of 0 would only match its very first byte).
+      if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx == SHN_ABS || type == STT_TLS ||
+          symbol.st_value == 0 || symbol.st_size == 0) {
+        continue;
+      }
+      symbols_.push_back({source.base + symbol.st_value, symbol.st_size,
+                          source.strings + symbol.st_name, symbols_.size()});
+    }
+  }
   std::sort(modules_.begin(), modules_.end(),
             [](const Module& a, const Module& b) { return a.begin < b.begin; });
   std::sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) {
