@@ -179,15 +179,10 @@ bool ImageDownloader::IsSafeCacheFileName(std::string_view name) {
 }
 
 fs::path ImageDownloader::DiskCopyPath(std::string_view url) {
-  engine::Engine* engine = engine::Engine::Current();
-  if (engine == nullptr) return {};
-  return DiskCopyPathIn(engine->App().DataFolder(), url);
-}
-
-fs::path ImageDownloader::DiskCopyPathIn(const fs::path& folder, std::string_view url) {
   const std::string name = CacheFileName(url);
-  if (!IsSafeCacheFileName(name)) return {};
-  fs::path path = folder / name;
+  engine::Engine* engine = engine::Engine::Current();
+  if (!IsSafeCacheFileName(name) || engine == nullptr) return {};
+  fs::path path = engine->App().DataFolder() / name;
   return MayHoldPicture(path) ? path : fs::path();
 }
 

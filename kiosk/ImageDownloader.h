@@ -109,9 +109,6 @@ class ImageDownloader {
   // Data folder / CacheFileName(url), or an empty path when the name is not safe or names
   // something other than a plain file that is not a video. Looks at the disk.
   static std::filesystem::path DiskCopyPath(std::string_view url);
-  // The same in the given folder; any thread may call it.
-  static std::filesystem::path DiskCopyPathIn(const std::filesystem::path& folder,
-                                              std::string_view url);
   // Nothing, or a plain file that is not a video, is at `path`. Any thread may call it.
   static bool MayHoldPicture(const std::filesystem::path& path);
   // The memory entry of the URL, or null.
