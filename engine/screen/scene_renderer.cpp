@@ -18,6 +18,7 @@
 #include "engine/ui/ui_canvas_group.h"
 #include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_raw_image.h"
 #include "engine/ui/ui_text.h"
@@ -90,6 +91,24 @@ bool HitRect::Contains(const glm::vec2& point) const {
   return positive == 0 || negative == 0;
 }
 
+namespace {
+
+// A focused field's caret: two pixels wide, on for about half a second and off as long.
+constexpr uint64_t kCaretBlinkFrames = 16;
+constexpr float kCaretWidthPixels = 2.0f;
+
+// The first `count` characters (code points) of a UTF-8 text.
+std::string Utf8Head(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t seen = 0; end < text.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if ((byte & 0xC0u) != 0x80u && seen++ == count) break;  // the lead byte of one too many
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
 // What a branch of a canvas inherits from above.
 struct SceneRenderer::Context {
   bool projected = false;     // a camera canvas: world points go through `view_projection`
@@ -98,6 +117,7 @@ struct SceneRenderer::Context {
   bool raycasts = true;
   SDL_FRect clip = kNoClip;
   std::vector<const RectTransform*> viewports;  // declared by scroll views above
+  const ui::InputField* editing = nullptr;      // a focused field above: its text shows a caret
 };
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
@@ -292,6 +312,9 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
       dropdown_font_scale_ = glm::length((*corners)[1] - (*corners)[0]) / rect.height;
     }
   }
+  if (const auto* field = object.GetComponent<ui::InputField>(); field != nullptr && field->IsFocused()) {
+    context.editing = field;
+  }
   if (corners && !clipped_away) {
     const ui::Button* button = object.GetComponent<ui::Button>();
     const Color tint = Usable(button) ? button->CurrentColor() : Color::White();
@@ -323,7 +346,9 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
         add_hit(*raw, *corners);
       } else if (auto* text = dynamic_cast<ui::Text*>(graphic)) {
         add_hit(*text, *corners);
-        if (text->text.empty() || rect.width <= 0 || rect.height <= 0) continue;
+        const bool caret = context.editing != nullptr && context.editing->textComponent == text &&
+                           (frame_ / kCaretBlinkFrames) % 2 == 0;
+        if ((text->text.empty() && !caret) || rect.width <= 0 || rect.height <= 0) continue;
         const float sx = glm::length((*corners)[3] - (*corners)[0]) / rect.width;
         const float sy = glm::length((*corners)[1] - (*corners)[0]) / rect.height;
         if (!(sx > 0) || !(sy > 0)) continue;
@@ -338,15 +363,30 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
                              : 0;
         int w = 0, h = 0;
         const SDL_Color tone = ToSdl(text->color, context.alpha);
-        SDL_Texture* glyphs = textures_.Text(font, text->text, wrap, align, tone, frame_, &w, &h);
-        if (glyphs == nullptr) continue;
+        SDL_Texture* glyphs =
+            text->text.empty() ? nullptr : textures_.Text(font, text->text, wrap, align, tone, frame_, &w, &h);
+        if (glyphs == nullptr && !caret) continue;
+        const int line = std::max(1, TTF_FontHeight(font));
+        if (glyphs == nullptr) h = line;  // an empty field: the caret stands where the text starts
         const float bw = static_cast<float>(w) / sx;
         const float bh = static_cast<float>(h) / sy;
         const float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.width - bw) * 0.5f : rect.xMax() - bw;
         const float y = row == 0 ? rect.yMax() - bh : row == 1 ? rect.y + (rect.height - bh) * 0.5f : rect.y;
-        if (auto box = quad(Rect{x, y, bw, bh})) {
-          DrawQuad(glyphs, *box, SDL_Color{255, 255, 255, tone.a}, context.clip);
-          ++stats_.texts;
+        if (glyphs != nullptr) {
+          if (auto box = quad(Rect{x, y, bw, bh})) {
+            DrawQuad(glyphs, *box, SDL_Color{255, 255, 255, tone.a}, context.clip);
+            ++stats_.texts;
+          }
+        }
+        // The caret after the characters before it, on a one-line text.
+        if (caret && h < 2 * line) {
+          int before = 0;
+          const std::string head = Utf8Head(context.editing->text(), context.editing->CaretPosition());
+          if (!head.empty() && TTF_SizeUTF8(font, head.c_str(), &before, nullptr) != 0) before = 0;
+          const float caret_x = x + std::min(static_cast<float>(before) / sx, bw);
+          if (auto bar = quad(Rect{caret_x, y, kCaretWidthPixels / sx, bh})) {
+            DrawQuad(nullptr, *bar, tone, context.clip);
+          }
         }
       }
     }

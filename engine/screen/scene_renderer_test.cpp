@@ -371,6 +371,45 @@ TEST_F(ScreenTest, ClickingAnInputFieldFocusesItAndClickingElsewhereEndsEditing)
   EXPECT_EQ(ended, "mario");
 }
 
+TEST_F(ScreenTest, AFocusedFieldShowsABlinkingCaretAfterTheCharactersBeforeIt) {
+  // 100 x 30 in the middle: pixels 50..150 across, 35..65 down; white text from the upper left.
+  GameObject* box = Box("Field", canvas_, {0, 0}, {100, 30});
+  auto* field = box->AddComponent<ui::InputField>();
+  field->textComponent = Box("Text", box, {0, 0}, {100, 30})->AddComponent<ui::Text>();
+  field->textComponent->fontSize = 20;
+  auto rightmost_lit = [&] {
+    int rightmost = -1;
+    for (int x = 50; x < 150; ++x) {
+      if (LitPixels(x, 35, x + 1, 65) > 0) rightmost = x;
+    }
+    return rightmost;
+  };
+  Draw();
+  EXPECT_EQ(rightmost_lit(), -1);  // empty and not focused: nothing
+
+  field->ActivateInputField();
+  Draw();
+  EXPECT_GE(LitPixels(50, 35, 53, 65), 2 * 15);  // the caret at the start of the empty field
+  EXPECT_LE(rightmost_lit(), 53);
+
+  field->AppendText("88");
+  Draw();
+  const int with_caret = rightmost_lit();
+  field->MoveCaret(-2);  // back before both characters
+  Draw();
+  const int caret_at_start = rightmost_lit();
+  field->DeactivateInputField();
+  Draw();
+  const int text_only = rightmost_lit();
+  EXPECT_GT(text_only, 55);
+  EXPECT_GT(with_caret, text_only);
+  EXPECT_EQ(caret_at_start, text_only);
+
+  field->ActivateInputField();
+  for (int i = 0; i < 16; ++i) Draw();  // into the half second the caret is off
+  EXPECT_EQ(rightmost_lit(), text_only);
+}
+
 TEST_F(ScreenTest, AClickOpensADropdownsListAndTheNextClickPicksAnOption) {
   // 60 x 20 at the upper middle: pixels 70..130 across, 10..30 down; rows of 20 below.
   GameObject* box = Box("Order", canvas_, {0, 30}, {60, 20});
