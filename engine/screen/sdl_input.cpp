@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_device.h"
 #include "engine/input/input_system.h"
+#include "engine/ui/ui_canvas.h"
 
 namespace engine {
 namespace {
@@ -75,6 +76,15 @@ std::string_view ButtonPath(uint8_t button) {
 }
 
 // Whether `device` is still one of the input system's (a Reset removes every device).
+std::string_view MouseButtonPath(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return "leftButton";
+    case SDL_BUTTON_RIGHT: return "rightButton";
+    case SDL_BUTTON_MIDDLE: return "middleButton";
+    default: return {};
+  }
+}
+
 bool Alive(const input::InputDevice* device) {
   if (device == nullptr) return false;
   for (const auto& d : InputSystem::Instance().Devices()) {
@@ -107,6 +117,7 @@ bool SdlInput::Open(const std::filesystem::path& mappings_file) {
     }
   }
   keyboard_ = &InputSystem::Instance().AddKeyboard();
+  mouse_ = &InputSystem::Instance().AddMouse();
   // Controllers already plugged in are announced by SDL as added devices; the pump takes them.
   return true;
 }
@@ -116,6 +127,8 @@ void SdlInput::Close() {
   while (!controllers_.empty()) RemoveController(controllers_.begin()->first);
   if (Alive(keyboard_)) InputSystem::Instance().RemoveDevice(*keyboard_);
   keyboard_ = nullptr;
+  if (Alive(mouse_)) InputSystem::Instance().RemoveDevice(*mouse_);
+  mouse_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
   open_ = false;
 }
@@ -162,6 +175,32 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
       }
       return true;
     }
+    // The mouse goes to the engine's mouse as well as to the window's widgets: these are left
+    // for the window loop.
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (event.button.which == SDL_TOUCH_MOUSEID) return false;  // a touch, not a mouse
+      const std::string_view path = MouseButtonPath(event.button.button);
+      if (path.empty()) return false;
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        Mouse().Press(path);
+      } else {
+        Mouse().Release(path);
+      }
+      return false;
+    }
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) return false;
+      // Screen pixels with y up, as the mouse's position is read.
+      Mouse().SetStick("position", glm::vec2(static_cast<float>(event.motion.x),
+                                             static_cast<float>(ui::Canvas::ScreenHeight() - event.motion.y)));
+      return false;
+    case SDL_MOUSEWHEEL: {
+      if (event.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      Mouse().SetStick("scroll", glm::vec2(event.wheel.preciseX, event.wheel.preciseY) * flip);
+      return false;
+    }
     case SDL_CONTROLLERDEVICEADDED:
       AddController(event.cdevice.which);
       return true;
@@ -205,6 +244,11 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
     default:
       return false;
   }
+}
+
+input::Mouse& SdlInput::Mouse() {
+  if (!Alive(mouse_)) mouse_ = &InputSystem::Instance().AddMouse();
+  return *mouse_;
 }
 
 void SdlInput::PumpEvents() {

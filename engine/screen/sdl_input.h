@@ -15,7 +15,9 @@
 // optional mappings file given to Open) becomes an engine Gamepad: face buttons, shoulders,
 // triggers (0 .. 1), both sticks (-1 .. 1, y up), d-pad, back ("select") and start. A controller
 // plugged in while running is added when SDL reports it and removed (its held controls
-// released) when it is unplugged.
+// released) when it is unplugged. The mouse (not touches SDL also reports as one) becomes an
+// engine Mouse: its three buttons, its position in screen pixels with y up, and its wheel;
+// mouse events are handed on to the window loop as well, for the widgets.
 //
 // Changes are queued with the input system and applied in the frame's input step, as the
 // virtual devices' are, whatever thread-free moment the event was handled in.
@@ -40,6 +42,7 @@ namespace input {
 class Gamepad;
 class InputSystem;
 class Keyboard;
+class Mouse;
 }  // namespace input
 
 class SdlInput {
@@ -54,7 +57,8 @@ class SdlInput {
   bool Open(const std::filesystem::path& mappings_file = {});
   void Close();
 
-  // Takes one event from SDL's queue; true when it was a keyboard or controller event.
+  // Takes one event from SDL's queue; true when it was a keyboard or controller event (a mouse
+  // event is taken too, and false is returned so that the widgets get it).
   bool HandleEvent(const SDL_Event& event);
   // Drains SDL's queue of keyboard and controller events into HandleEvent, leaving every other
   // event (window, quit, mouse) for the window loop.
@@ -65,6 +69,7 @@ class SdlInput {
 
   size_t ControllerCount() const { return controllers_.size(); }
   input::Keyboard* keyboard() const { return keyboard_; }
+  input::Mouse* mouse() const { return mouse_; }
 
  private:
   struct Controller {
@@ -75,10 +80,12 @@ class SdlInput {
   };
 
   void AddController(int device_index);
+  input::Mouse& Mouse();  // made again when the input system was reset
   void RemoveController(int32_t instance_id);
 
   bool open_ = false;
   input::Keyboard* keyboard_ = nullptr;
+  input::Mouse* mouse_ = nullptr;
   std::map<int32_t, Controller> controllers_;  // by SDL joystick instance id
 };
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/input/input_action.h"
+#include "engine/input/input_device.h"
 #include "engine/input/input_system.h"
 #include "engine/testing/test_engine.h"
+#include "engine/ui/ui_canvas.h"
 
 namespace engine {
 namespace {
@@ -163,6 +165,38 @@ TEST_F(SdlInputTest, ControllerPluggedInWorksTheActionsAndUnpluggedReleasesThem)
   seen = Take();
   EXPECT_NE(std::find(seen.begin(), seen.end(), "south up"), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), "up up"), seen.end());
+}
+
+TEST_F(SdlInputTest, MouseReachesTheEngineMouseAndIsLeftForTheWidgets) {
+  ASSERT_NE(input_.mouse(), nullptr);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 120;
+  move.motion.y = 40;
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = -1.0f;
+  SDL_Event touch = press;
+  touch.button.button = SDL_BUTTON_RIGHT;
+  touch.button.which = SDL_TOUCH_MOUSEID;
+  // Handed on to the window loop: the pointer router still gets every one.
+  for (const SDL_Event& event : {press, move, wheel, touch}) EXPECT_FALSE(input_.HandleEvent(event));
+  engine_->Step();
+  const input::Mouse& mouse = *input_.mouse();
+  EXPECT_TRUE(mouse.IsPressed("leftButton"));
+  EXPECT_FALSE(mouse.IsPressed("rightButton"));  // the touch is not a mouse button
+  EXPECT_EQ(mouse.ReadVector("position"), glm::vec2(120.0f, static_cast<float>(ui::Canvas::ScreenHeight() - 40)));
+  EXPECT_EQ(mouse.ReadVector("scroll"), glm::vec2(0.0f, -1.0f));
+
+  SDL_Event release = press;
+  release.type = SDL_MOUSEBUTTONUP;
+  EXPECT_FALSE(input_.HandleEvent(release));
+  engine_->Step();
+  EXPECT_FALSE(mouse.IsPressed("leftButton"));
+  EXPECT_EQ(mouse.ReadVector("scroll"), glm::vec2(0.0f, 0.0f));  // a wheel turn lasts one update
 }
 
 }  // namespace
