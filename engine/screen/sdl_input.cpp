@@ -183,22 +183,22 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
       const std::string_view path = MouseButtonPath(event.button.button);
       if (path.empty()) return false;
       if (event.type == SDL_MOUSEBUTTONDOWN) {
-        Mouse().Press(path);
+        EnsureMouse().Press(path);
       } else {
-        Mouse().Release(path);
+        EnsureMouse().Release(path);
       }
       return false;
     }
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID) return false;
       // Screen pixels with y up, as the mouse's position is read.
-      Mouse().SetStick("position", glm::vec2(static_cast<float>(event.motion.x),
+      EnsureMouse().SetStick("position", glm::vec2(static_cast<float>(event.motion.x),
                                              static_cast<float>(ui::Canvas::ScreenHeight() - event.motion.y)));
       return false;
     case SDL_MOUSEWHEEL: {
       if (event.wheel.which == SDL_TOUCH_MOUSEID) return false;
       const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      Mouse().SetStick("scroll", glm::vec2(event.wheel.preciseX, event.wheel.preciseY) * flip);
+      EnsureMouse().SetStick("scroll", glm::vec2(event.wheel.preciseX, event.wheel.preciseY) * flip);
       return false;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -246,7 +246,7 @@ bool SdlInput::HandleEvent(const SDL_Event& event) {
   }
 }
 
-input::Mouse& SdlInput::Mouse() {
+input::Mouse& SdlInput::EnsureMouse() {
   if (!Alive(mouse_)) mouse_ = &InputSystem::Instance().AddMouse();
   return *mouse_;
 }

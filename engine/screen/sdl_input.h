@@ -80,7 +80,7 @@ class SdlInput {
   };
 
   void AddController(int device_index);
-  input::Mouse& Mouse();  // made again when the input system was reset
+  input::Mouse& EnsureMouse();  // made again when the input system was reset
   void RemoveController(int32_t instance_id);
 
   bool open_ = false;
