@@ -355,6 +355,7 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
         const int pixel_size = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * sy));
         if (pixel_size <= 0) continue;
         TTF_Font* font = fonts_.Get(pixel_size, text->fontStyle == ui::FontStyle::kBold);
+        if (font == nullptr) continue;  // no font on this machine
         const int column = static_cast<int>(text->alignment) % 3;
         const int row = static_cast<int>(text->alignment) / 3;
         const TextAlign align = column == 0 ? TextAlign::kLeft : column == 1 ? TextAlign::kCenter : TextAlign::kRight;
@@ -383,7 +384,8 @@ void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Conte
           int before = 0;
           const std::string head = Utf8Head(context.editing->text(), context.editing->CaretPosition());
           if (!head.empty() && TTF_SizeUTF8(font, head.c_str(), &before, nullptr) != 0) before = 0;
-          const float caret_x = x + std::min(static_cast<float>(before) / sx, bw);
+          // Within the drawn text; a text of blanks only draws nothing and bounds nothing.
+          const float caret_x = x + std::min(static_cast<float>(before) / sx, glyphs != nullptr ? bw : rect.width);
           if (auto bar = quad(Rect{caret_x, y, kCaretWidthPixels / sx, bh})) {
             DrawQuad(nullptr, *bar, tone, context.clip);
           }
