@@ -35,6 +35,7 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
+#include "relays/ActionSetRelay.h"
 #include "relays/Gamepad.h"
 
 namespace kiosk {
@@ -43,7 +44,7 @@ namespace kiosk {
 void SetHostVolumeInGame(engine::Engine& engine, int code);
 
 template <typename Derived>
-class GamepadRelay : public engine::Component {
+class GamepadRelay : public ActionSetRelay<Gamepad> {
  public:
   using CallbackContext = engine::input::CallbackContext;
 
@@ -59,20 +60,7 @@ class GamepadRelay : public engine::Component {
   static inline float LT = 0.0f, RT = 0.0f;
 
   GamepadRelay() {
-    try {
-      input = std::make_unique<Gamepad>();
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("gamepad action set: ") + e.what());
-      return;
-    }
-    Subscribe();
-  }
-
-  void OnEnable() override {
-    if (input) input->Gameplay().Enable();
-  }
-  void OnDisable() override {
-    if (input) input->Gameplay().Disable();
+    if (MakeInput("gamepad action set")) Subscribe();
   }
 
   // The press: pulse, then held flag.
@@ -185,7 +173,6 @@ class GamepadRelay : public engine::Component {
 
   void BeginSetAudioVolume(int code) { SetHostVolumeInGame(GetEngine(), code); }
 
-  std::unique_ptr<Gamepad> input;
   float slidingDistance = 0.05f;
   glm::vec2 touchFirst{0.0f, 0.0f};
 

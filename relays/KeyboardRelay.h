@@ -36,6 +36,7 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
+#include "relays/ActionSetRelay.h"
 #include "relays/Keyboard.h"
 
 namespace kiosk {
@@ -51,7 +52,7 @@ namespace kiosk {
   ENTRY(RMB) ENTRY(MMB)
 
 template <typename Derived>
-class KeyboardRelay : public engine::Component {
+class KeyboardRelay : public ActionSetRelay<Keyboard> {
  public:
   using CallbackContext = engine::input::CallbackContext;
 
@@ -63,20 +64,7 @@ class KeyboardRelay : public engine::Component {
   bool DebugMode = false;
 
   KeyboardRelay() {
-    try {
-      input = std::make_unique<Keyboard>();
-    } catch (const std::exception& e) {
-      engine::Log::Error(std::string("keyboard action set: ") + e.what());
-      return;
-    }
-    Subscribe();
-  }
-
-  void OnEnable() override {
-    if (input) input->Gameplay().Enable();
-  }
-  void OnDisable() override {
-    if (input) input->Gameplay().Disable();
+    if (MakeInput("keyboard action set")) Subscribe();
   }
 
   // The held flag or pulse of a flag name ("SHIFT" included), or null.
@@ -150,7 +138,6 @@ class KeyboardRelay : public engine::Component {
     if (DebugMode) engine::Log::Info(std::to_string(mouseScroll));
   }
 
-  std::unique_ptr<Keyboard> input;
 
  private:
   static bool IsShift(std::string_view key) { return key == "LSHIFT" || key == "RSHIFT"; }
