@@ -213,7 +213,11 @@ void Engine::RunHooks(std::vector<std::function<void()>>& hooks) {
 }
 
 void Engine::AddFrameHook(Hook hook, std::function<void()> fn) {
-  (hook == Hook::kFrameStart ? frame_start_hooks_ : frame_end_hooks_).push_back(std::move(fn));
+  switch (hook) {
+    case Hook::kFrameStart: frame_start_hooks_.push_back(std::move(fn)); break;
+    case Hook::kFrameEnd: frame_end_hooks_.push_back(std::move(fn)); break;
+    case Hook::kSceneChange: scene_change_hooks_.push_back(std::move(fn)); break;
+  }
 }
 
 // --- components ---
@@ -497,6 +501,7 @@ void Engine::ApplySceneLoad() {
                          [&](const SceneEntry& e) { return e.name == name; });
   if (it == scene_table_.end()) return;
   const SceneEntry entry = *it;  // the builder may register scenes
+  RunHooks(scene_change_hooks_);
   UnloadScene(*active_scene_);
   active_scene_ = std::make_unique<Scene>(entry.name, entry.build_index);
   Log::Info("scene loaded: " + entry.name);
