@@ -64,5 +64,53 @@ TEST(TvRemoteTest, KeysReachTheGamepadControls) {
   system.Reset();
 }
 
+// A hold of OK or Back that a scene change drops presses nothing, now or at its release.
+TEST(TvRemoteTest, DroppedHoldsPressNothing) {
+  testing::TestEngine test_engine;
+  InputSystem& system = InputSystem::Instance();
+  system.Reset();
+  InputSystem::Install(*test_engine);
+  TvRemote& remote = system.AddTvRemote();
+  auto asset = InputActionAsset::FromJson(R"({"name": "Pad", "maps": [{"name": "Gameplay",
+      "actions": [{"name": "south", "type": "Button"}, {"name": "west", "type": "Button"}],
+      "bindings": [{"path": "<Gamepad>/buttonSouth", "action": "south"},
+                   {"path": "<Gamepad>/buttonWest", "action": "west"}]}]})");
+  std::vector<std::string> log;
+  for (const auto& action : asset->FindMap("Gameplay").Actions()) {
+    InputAction* a = action.get();
+    a->Performed().Add([&log, a](const CallbackContext&) { log.push_back(a->Name() + " +"); });
+    a->Canceled().Add([&log, a](const CallbackContext&) { log.push_back(a->Name() + " -"); });
+  }
+  asset->FindMap("Gameplay").Enable();
+  test_engine->Step();
+
+  remote.PressKey(RemoteKey::kOk);
+  remote.PressKey(RemoteKey::kBack);
+  test_engine->Advance(0.5);
+  system.DropHeld();
+  test_engine->Advance(1.0);  // past the long press of both
+  remote.ReleaseKey(RemoteKey::kOk);
+  test_engine->Step();
+  remote.PressKey(RemoteKey::kBack);  // a key-down repeated while still held
+  test_engine->Step();
+  remote.ReleaseKey(RemoteKey::kBack);
+  test_engine->Step();
+  EXPECT_TRUE(log.empty()) << "dropped before their long press";
+
+  remote.PressKey(RemoteKey::kBack);
+  test_engine->Advance(1.2);
+  ASSERT_EQ(log, std::vector<std::string>{"west +"});
+  system.DropHeld();
+  remote.ReleaseKey(RemoteKey::kBack);
+  test_engine->Step();
+  EXPECT_EQ(log, std::vector<std::string>{"west +"}) << "dropped during its long press";
+  remote.PressKey(RemoteKey::kOk);
+  remote.ReleaseKey(RemoteKey::kOk);
+  test_engine->Step();
+  EXPECT_THAT(log, ::testing::ElementsAre("west +", "south +", "south -"));
+  asset.reset();
+  system.Reset();
+}
+
 }  // namespace
 }  // namespace engine::input
