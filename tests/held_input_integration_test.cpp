@@ -56,7 +56,8 @@ class HeldAcrossScenes : public ::testing::Test {
     InputSystem::Instance().Reset();
     k = std::make_unique<KioskHarness>();
     k->sim.GenerateCatalogue({.games = 30, .device_number = "3006"});
-    k->engine().settings().SetString("Input", device == Device::kKeyboard ? "Keyboard" : "Joystick");
+    const bool keys = device == Device::kKeyboard;
+    k->engine().settings().SetString("Input", keys ? "Keyboard" : "Joystick");
     k->StartKiosk("kiosk", /*agreement_accepted=*/false);
     InputSystem& system = InputSystem::Instance();
     pad_ = device == Device::kGamepad ? &system.AddGamepad() : nullptr;

@@ -42,6 +42,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+  RunHooks(scene_change_hooks_);
   RunDestruction();
   // Both scenes stand until both are unloaded, so a destruction notification of either can
   // still look objects up; what those notifications create goes in a further round.

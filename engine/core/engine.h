@@ -151,7 +151,8 @@ class Engine {
   bool IsMainThread() const { return std::this_thread::get_id() == main_thread_; }
 
   // --- subsystems ---
-  // kSceneChange runs when a scene load takes effect, before the old scene is unloaded.
+  // kSceneChange runs before the active scene is unloaded: when a scene load takes effect, and
+  // when the engine ends.
   enum class Hook { kFrameStart, kFrameEnd, kSceneChange };
   void AddFrameHook(Hook hook, std::function<void()> fn);
   Scheduler& scheduler() { return scheduler_; }

@@ -244,7 +244,6 @@ TEST_F(InputActionTest, SceneChangeDropsWhatIsHeld) {
     scene(next->FindMap("Play"))(e);
     scene(pointer->FindMap("Play"))(e);
   });
-  engine_->RegisterScene("Empty", -1, [](Engine&) {});
   asset_->FindMap("Other").Enable();  // a set that stays on across the change
   engine_->LoadSceneNow("Old");
   pad_->Press("buttonSouth");
@@ -279,7 +278,8 @@ TEST_F(InputActionTest, SceneChangeDropsWhatIsHeld) {
                                      "next jump started", "next jump performed 1",
                                      "next move started", "next move performed (1,0)"))
       << "what is pressed after the change counts";
-  engine_->LoadSceneNow("Empty");  // before the sets of this test go
+  engine_.Restart();  // the scene ends with the engine, the button still held
+  EXPECT_THAT(TakeLog(), IsEmpty());
 }
 
 TEST_F(InputActionTest, TwoGamepadsAndTwoAssetsAllReceive) {
