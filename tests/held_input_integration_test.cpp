@@ -128,7 +128,7 @@ TEST_F(HeldAcrossScenes, AgreementIsAcceptedOnceWhileADirectionIsHeld) {
   for (const Held held : {Held{Device::kGamepad, "dpad/left"}, Held{Device::kKeyboard, "leftArrow"},
                           Held{Device::kRemote, "", RemoteKey::kLeft}}) {
     SCOPED_TRACE(Name(held));
-    Start(held.device);
+    ASSERT_NO_FATAL_FAILURE(Start(held.device));
     engine::testing::LogCapture log;
     Press(held);
     k->engine().RunFrames(3);
@@ -147,8 +147,8 @@ TEST_F(HeldAcrossScenes, HeldWhenTheSessionEndsLaunchesNothingAndActsNowhereInMa
   for (const Held held : {Held{Device::kGamepad, "buttonSouth"}, Held{Device::kKeyboard, "escape"},
                           Held{Device::kRemote, "", RemoteKey::kOk}}) {
     SCOPED_TRACE(Name(held));
-    Start(held.device);
-    IntoMain(held);
+    ASSERT_NO_FATAL_FAILURE(Start(held.device));
+    ASSERT_NO_FATAL_FAILURE(IntoMain(held));
     StartSession();
     ASSERT_TRUE(k->InScene("Game"));
     ASSERT_TRUE(k->RunUntil([&] {
@@ -178,8 +178,8 @@ TEST_F(HeldAcrossScenes, BackHeldInBrowseWhenTheSessionStartsStaysInGame) {
                           Held{Device::kKeyboard, "escape"},
                           Held{Device::kRemote, "", RemoteKey::kBack}}) {
     SCOPED_TRACE(Name(held));
-    Start(held.device);
-    IntoMain(held);
+    ASSERT_NO_FATAL_FAILURE(Start(held.device));
+    ASSERT_NO_FATAL_FAILURE(IntoMain(held));
     Tap(Confirm(held));  // on a first login any release in "Main" leads on
     ASSERT_TRUE(k->InScene("browse"));
     Settle(10.0);  // the help picture closes itself
@@ -205,8 +205,8 @@ TEST_F(HeldAcrossScenes, HeldOnFirstLoginInMainTheSessionGoesToGame) {
   for (const Held held : {Held{Device::kGamepad, "dpad/right"}, Held{Device::kKeyboard, "q"},
                           Held{Device::kRemote, "", RemoteKey::kRight}}) {
     SCOPED_TRACE(Name(held));
-    Start(held.device);
-    IntoMain(held);
+    ASSERT_NO_FATAL_FAILURE(Start(held.device));
+    ASSERT_NO_FATAL_FAILURE(IntoMain(held));
     engine::testing::LogCapture log;
     Press(held);
     k->engine().RunFrames(3);
