@@ -367,11 +367,11 @@ TEST_F(CarouselSceneTest, OpeningAGroupPutsNeighbourOrReturnButtonsAtTheEnds) {
   };
   struct Case {
     const char* open;
-    const char* left;   // "Return" for a return button
+    const char* left;   // "返回" for a return button
     const char* right;
     int visible;
   };
-  const Case cases[] = {{"A", "Return", "C", 1}, {"Z", "C", "Return", 1}, {"Others", "Z", "Return", 1}};
+  const Case cases[] = {{"A", "返回", "C", 1}, {"Z", "C", "返回", 1}, {"Others", "Z", "返回", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open);
     group(c.open)->OpenGroup_Click();

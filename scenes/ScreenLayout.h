@@ -16,11 +16,17 @@
 
 #include <string>
 
+#include "engine/ui/color.h"
+
 namespace engine {
 class Engine;
 }  // namespace engine
 
 namespace scenes {
+
+// The ground of every screen; the carousel's "Background" template has it too, so that its
+// cross-fade on every change of tile shows nothing.
+inline constexpr engine::Color kScreenGround{0.055f, 0.09f, 0.15f, 1};
 
 void LayOutScene(engine::Engine& engine, const std::string& scene);
 
