@@ -20,7 +20,9 @@
 #include "carousel/Vantrelle_Scroll.h"
 #include "engine/media/image_codec.h"
 #include "engine/media/video_player.h"
+#include "engine/screen/font_library.h"
 #include "engine/screen/screen_front_end.h"
+#include "engine/screen/software_target.h"
 #include "engine/testing/file_io.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/ui/rect_transform.h"
@@ -227,11 +229,15 @@ TEST_F(ScreenTour, EveryKioskScreenShowsItsTexts) {
   auto* relay = engine().FindComponent<JoystickInput>();
   ASSERT_NE(relay, nullptr);
   relay->OnClickRp();
-  engine().Advance(0.3);
-  const engine::Texture fading = Shot("browse-fade");
-  for (const auto& spot : {std::pair{700, 400}, std::pair{1100, 820}, std::pair{1600, 780}}) {
-    EXPECT_TRUE(Near(fading.GetPixel(spot.first, spot.second), scenes::kScreenGround))
-        << "the ground flashes at " << spot.first << "," << spot.second;
+  engine::screen::FontLibrary fonts;
+  engine::screen::SoftwareTarget target(1920, 1080, fonts);
+  for (int step = 0; step < 12; ++step) {
+    engine().Advance(0.07);
+    target.Draw(engine());
+    for (const auto& spot : {std::pair{700, 400}, std::pair{1100, 820}, std::pair{1600, 780}}) {
+      EXPECT_TRUE(Near(target.Pixel(spot.first, spot.second), scenes::kScreenGround))
+          << "the ground flashes at " << spot.first << "," << spot.second << ", " << step * 70 << " ms in";
+    }
   }
 
   // The pay pop-up of a game chosen without a session.
