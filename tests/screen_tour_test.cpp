@@ -281,6 +281,15 @@ TEST_F(ScreenTour, EveryKioskScreenShowsItsTexts) {
   ExpectTextsDrawn(Shot("after-session"), Object("ResertSystem"), "post-session");
 }
 
+TEST_F(ScreenTour, ProvisioningDialogOfAKioskWithoutBusinessId) {
+  k_.sim.GenerateCatalogue({.games = 4});
+  engine().settings().SetInt("businessid", 999);
+  k_.StartKiosk();
+  ASSERT_TRUE(Wait([&] { return Shown("FlmDialog"); }));
+  engine().RunFrames(2);
+  Shot("provisioning");
+}
+
 TEST_F(ScreenTour, QueuePanelShowsItsTexts) {
   k_.sim.GenerateCatalogue({.games = 12, .queue_text = "当前排队人数 number 人，预计等待 time 分钟"});
   k_.StartKiosk();
