@@ -604,7 +604,7 @@ TEST_F(CarouselInputTest, CategoryChangeLeavesGroupingForTheNewStrip) {
     EXPECT_TRUE(carousel_->panelImages->GetGameObject()->ActiveSelf());
     EXPECT_FALSE(carousel_->panelGroups->GetGameObject()->ActiveSelf());
     EXPECT_EQ(carousel_->GroupByDropDown->Value(), 0);
-    EXPECT_EQ(carousel_->GroupByDropDown->captionText->text, "No grouping");
+    EXPECT_EQ(carousel_->GroupByDropDown->captionText->text, "不分组");
     // The tile the relay picked stands on the centre marker.
     ASSERT_NE(carousel_->selectedElementID, -1);
     engine().Step();
