@@ -93,12 +93,19 @@ bool ScreenFrontEnd::Impl::OpenWindow() {
   video_started = true;
   int w = options.window_width;
   int h = options.window_height;
-  if (w <= 0 || h <= 0) {
+  SDL_DisplayMode desktop{};
+  const bool desktop_known = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0;
+  if (options.fullscreen && desktop_known) {
+    // The window is made the size of the screen: on an X server without a window manager
+    // nobody grants the full-screen state, and SDL would draw for a screen-sized window into
+    // a smaller one, cutting the picture.
+    w = desktop.w;
+    h = desktop.h;
+  } else if (w <= 0 || h <= 0) {
     // The largest window of the logical shape that leaves a margin of the desktop free.
     w = options.logical_width;
     h = options.logical_height;
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    if (desktop_known) {
       const double fit = std::min(0.9 * desktop.w / w, 0.9 * desktop.h / h);
       if (fit < 1) {
         w = static_cast<int>(w * fit);
@@ -107,8 +114,9 @@ bool ScreenFrontEnd::Impl::OpenWindow() {
     }
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow("kiosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  const int at = options.fullscreen ? 0 : SDL_WINDOWPOS_CENTERED;
+  window = SDL_CreateWindow("kiosk", at, at, w, h, flags);
   if (window == nullptr) {
     Log::Warning(std::string("screen: no window (") + SDL_GetError() + "), running headless");
     return false;
