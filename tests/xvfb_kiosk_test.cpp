@@ -312,5 +312,21 @@ TEST(KioskOnXvfb, FullscreenFillsABareScreenWithTheWholePicture) {
   kiosk->Stop();
 }
 
+// The recycling-list demo on its own: a window of its own, open until --for has passed.
+TEST(KioskOnXvfb, TheListDemoShowsItsWindowForAsLongAsAsked) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+  engine::testing::TempDir dir;
+  VirtualScreen screen(1280, 720, dir.File("fb"));
+  ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
+  const auto started = steady_clock::now();
+  Child demo({KIOSK_BINARY, "demo", "--scene", "demo", "--for", "8", "--size", "640x360"},
+             {"DISPLAY=" + screen.Display(), "SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(demo.Started());
+  ASSERT_TRUE(WaitFor([&] { return Sh(screen.Xdotool() + "search --name '^kiosk$'"); }, std::chrono::seconds(30)))
+      << "the demo opened no window";
+  ASSERT_TRUE(WaitFor([&] { return !demo.Running(); }, std::chrono::seconds(60)));
+  EXPECT_GE(steady_clock::now() - started, std::chrono::milliseconds(7500)) << "it stopped before --for";
+}
+
 }  // namespace
 }  // namespace kiosk
