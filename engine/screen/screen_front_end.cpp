@@ -33,6 +33,24 @@ std::string FileSafe(const std::string& name) {
   return out.empty() ? "scene" : out.substr(0, 64);
 }
 
+// The window's contents were lost or its size changed: what it shows must be drawn anew.
+bool NeedsRedraw(const SDL_Event& event) {
+  if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) return true;
+  if (event.type != SDL_WINDOWEVENT) return false;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool HasEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -76,6 +94,8 @@ struct ScreenFrontEnd::Impl {
   std::vector<std::pair<int, EventHook>> hooks;
   int next_hook = 1;
   int snapshots = 0;
+  bool redraw = false;  // the next frame is drawn whether or not anything changed
+  int presented = 0;
   std::string last_scene;
   double next_snapshot_at = 0;
   std::shared_ptr<std::atomic<int>> pending_writes = std::make_shared<std::atomic<int>>(0);
@@ -152,6 +172,7 @@ void ScreenFrontEnd::Impl::OnFrameStart() {
       engine.Quit();
       continue;
     }
+    if (NeedsRedraw(event)) redraw = true;
     bool taken = false;
     const auto snapshot = hooks;  // a hook may add or remove hooks
     for (const auto& [id, hook] : snapshot) {
@@ -166,8 +187,19 @@ void ScreenFrontEnd::Impl::OnFrameStart() {
 
 void ScreenFrontEnd::Impl::OnFrameEnd() {
   if (window_scenes != nullptr) {
-    window_scenes->Draw(engine);
-    SDL_RenderPresent(renderer);
+    // A still picture is not drawn again: on a machine without a graphics card every frame
+    // drawn costs a share of a core.
+    bool drawn = true;
+    if (redraw) {
+      window_scenes->Draw(engine);
+    } else {
+      drawn = window_scenes->DrawIfChanged(engine);
+    }
+    redraw = false;
+    if (drawn) {
+      SDL_RenderPresent(renderer);
+      ++presented;
+    }
   }
   if (options.snapshot_dir.empty()) return;
   const std::string& scene = engine.ActiveSceneName();
@@ -257,6 +289,7 @@ void ScreenFrontEnd::RemoveEventHook(int id) {
 
 std::filesystem::path ScreenFrontEnd::TakeSnapshot() { return impl_->Snapshot(); }
 int ScreenFrontEnd::SnapshotCount() const { return impl_->snapshots; }
+int ScreenFrontEnd::FramesPresented() const { return impl_->presented; }
 SceneRenderer* ScreenFrontEnd::WindowScenes() { return impl_->window_scenes.get(); }
 
 }  // namespace engine::screen
