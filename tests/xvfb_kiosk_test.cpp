@@ -193,21 +193,38 @@ std::unique_ptr<Child> RunKiosk(const VirtualScreen& screen, const sim::Simulato
   return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + screen.Display(), "SDL_AUDIODRIVER=dummy"});
 }
 
+// Each test on an X screen of its own, 1280x720, no window manager.
+class KioskOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
+    screen_ = std::make_unique<VirtualScreen>(1280, 720, dir_.File("fb"));
+    ASSERT_TRUE(screen_->Started()) << "Xvfb did not start";
+  }
+  const VirtualScreen& screen() const { return *screen_; }
+  // Limits are generous: the machine may be busy with other builds.
+  bool WindowOpens(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return WaitFor([&] { return Sh(screen_->Xdotool() + "search --name '^kiosk$'"); }, limit);
+  }
+  // The provisioning dialog asks for its banner when it opens.
+  static bool DialogOpens(sim::Simulator& sim) {
+    return WaitFor([&] { return sim.Log().CountFor("/ad/LoadBusiness.png") > 0; }, std::chrono::seconds(60));
+  }
+
+  engine::testing::TempDir dir_;
+  std::unique_ptr<VirtualScreen> screen_;
+};
+
 // A fresh kiosk, nothing stored: the operator types the simulator's default business code into
 // the window, and the player then works the session with the keyboard.
-TEST(KioskOnXvfb, AFreshKioskIsProvisionedInItsWindowAndKeysWorkTheSession) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-  engine::testing::TempDir dir;
-  VirtualScreen screen(1280, 720, dir.File("fb"));
-  ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
-
+TEST_F(KioskOnXvfb, AFreshKioskIsProvisionedInItsWindowAndKeysWorkTheSession) {
   sim::Simulator sim;
   ASSERT_TRUE(sim.Start());
   sim.GenerateCatalogue({.games = 40, .device_number = "3004"});
-  const fs::path log = dir.File("kiosk.log");
-  auto kiosk = RunKiosk(screen, sim, dir.File("data"), log, {"--size", "960x540"});
+  const fs::path log = dir_.File("kiosk.log");
+  auto kiosk = RunKiosk(screen(), sim, dir_.File("data"), log, {"--size", "960x540"});
   ASSERT_TRUE(kiosk->Started());
-  const std::string x = screen.Xdotool();
+  const std::string x = screen().Xdotool();
   auto focus = [&] { Sh(x + "search --name '^kiosk$' windowfocus --sync"); };
   auto key = [&](const char* k) {
     // Focused, so that the key goes to the kiosk's window through the X server.
@@ -215,11 +232,8 @@ TEST(KioskOnXvfb, AFreshKioskIsProvisionedInItsWindowAndKeysWorkTheSession) {
     ASSERT_TRUE(Sh(x + "key " + k));
   };
 
-  // Limits are generous: the machine may be busy with other builds.
-  ASSERT_TRUE(WaitFor([&] { return Sh(x + "search --name '^kiosk$'"); }, std::chrono::seconds(60)))
-      << "the window never opened";
-  // The dialog asks for its banner when it opens; its code field has the focus.
-  ASSERT_TRUE(WaitFor([&] { return sim.Log().CountFor("/ad/LoadBusiness.png") > 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(WindowOpens()) << "the window never opened";
+  ASSERT_TRUE(DialogOpens(sim));  // its code field has the focus
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   focus();
   ASSERT_TRUE(Sh(x + "type --delay 80 " + sim::kDefaultBusinessCode));
@@ -228,7 +242,7 @@ TEST(KioskOnXvfb, AFreshKioskIsProvisionedInItsWindowAndKeysWorkTheSession) {
                       std::chrono::seconds(60)))
       << ReadAll(log);
   EXPECT_EQ(sim.Log().CountFor(std::string("/LoadBusiness_") + sim::kDefaultBusinessCode + ".html"), 1u);
-  const auto settings = nlohmann::json::parse(ReadAll(dir.File("data") / "engine" / "settings.json"), nullptr, false);
+  const auto settings = nlohmann::json::parse(ReadAll(dir_.File("data") / "engine" / "settings.json"), nullptr, false);
   EXPECT_EQ(settings.value("businessid", 0), sim::kDefaultBusinessId) << settings.dump();
 
   // A first run: the agreement takes any key; then the attract screen.
@@ -270,19 +284,14 @@ TEST(KioskOnXvfb, AFreshKioskIsProvisionedInItsWindowAndKeysWorkTheSession) {
 
 // --fullscreen on an X server without a window manager: the window covers the whole screen and
 // the whole 1920x1080 picture is scaled into it, nothing cut off.
-TEST(KioskOnXvfb, FullscreenFillsABareScreenWithTheWholePicture) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-  engine::testing::TempDir dir;
-  VirtualScreen screen(1280, 720, dir.File("fb"));
-  ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
+TEST_F(KioskOnXvfb, FullscreenFillsABareScreenWithTheWholePicture) {
   sim::Simulator sim;
   ASSERT_TRUE(sim.Start());
-  auto kiosk = RunKiosk(screen, sim, dir.File("data"), dir.File("kiosk.log"), {"--fullscreen"});
+  auto kiosk = RunKiosk(screen(), sim, dir_.File("data"), dir_.File("kiosk.log"), {"--fullscreen"});
   ASSERT_TRUE(kiosk->Started());
-  const std::string x = screen.Xdotool();
-  ASSERT_TRUE(WaitFor([&] { return Sh(x + "search --name '^kiosk$'"); }, std::chrono::seconds(60)))
-      << "the window never opened";
-  ASSERT_TRUE(WaitFor([&] { return sim.Log().CountFor("/ad/LoadBusiness.png") > 0; }, std::chrono::seconds(60)));
+  const std::string x = screen().Xdotool();
+  ASSERT_TRUE(WindowOpens()) << "the window never opened";
+  ASSERT_TRUE(DialogOpens(sim));
   std::this_thread::sleep_for(std::chrono::seconds(2));  // a few frames with the dialog drawn
 
   const std::string geometry = Output(x + "search --name '^kiosk$' getwindowgeometry");
@@ -293,7 +302,7 @@ TEST(KioskOnXvfb, FullscreenFillsABareScreenWithTheWholePicture) {
   // middle. Every corner of the screen shows the ground (black where the window does not
   // reach), and the panel sits in the middle, as far from the left edge as from the right
   // (a picture drawn too large for its window runs off to the right).
-  const VirtualScreen::Picture shot = screen.Screen();
+  const VirtualScreen::Picture shot = screen().Screen();
   ASSERT_EQ(shot.width, 1280);
   ASSERT_EQ(shot.height, 720);
   const auto ground = shot.At(4, 4);
@@ -313,17 +322,12 @@ TEST(KioskOnXvfb, FullscreenFillsABareScreenWithTheWholePicture) {
 }
 
 // The recycling-list demo on its own: a window of its own, open until --for has passed.
-TEST(KioskOnXvfb, TheListDemoShowsItsWindowForAsLongAsAsked) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
-  engine::testing::TempDir dir;
-  VirtualScreen screen(1280, 720, dir.File("fb"));
-  ASSERT_TRUE(screen.Started()) << "Xvfb did not start";
+TEST_F(KioskOnXvfb, TheListDemoShowsItsWindowForAsLongAsAsked) {
   const auto started = steady_clock::now();
   Child demo({KIOSK_BINARY, "demo", "--scene", "demo", "--for", "8", "--size", "640x360"},
-             {"DISPLAY=" + screen.Display(), "SDL_AUDIODRIVER=dummy"});
+             {"DISPLAY=" + screen().Display(), "SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(demo.Started());
-  ASSERT_TRUE(WaitFor([&] { return Sh(screen.Xdotool() + "search --name '^kiosk$'"); }, std::chrono::seconds(30)))
-      << "the demo opened no window";
+  ASSERT_TRUE(WindowOpens(std::chrono::seconds(30))) << "the demo opened no window";
   ASSERT_TRUE(WaitFor([&] { return !demo.Running(); }, std::chrono::seconds(60)));
   EXPECT_GE(steady_clock::now() - started, std::chrono::milliseconds(7500)) << "it stopped before --for";
 }
