@@ -335,10 +335,11 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       next.SetTimeoutSeconds(DownloadTimeoutSeconds);
       next.SetRequestHeader("Range", fmt::format("bytes={0}-{1}", first,
                                                  first + static_cast<int64_t>(ChunkSizeInBytes) - 1));
-      // The body is written to the file on the network thread as it arrives, and never more
-      // of it than the whole video (as HEAD announced it, or the ceiling when it did not).
+      // The body is written to the file on the network thread as it arrives. A 206 is bounded
+      // by its range; a 200 carries the whole video, so it is bounded by the length HEAD
+      // announced, and without one by the chunk that was asked for.
       next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
-      next.SetMaxFileBytes(length > 0 ? length : kMaxVideoBytes);
+      next.SetMaxFileBytes(length > 0 ? length : static_cast<int64_t>(ChunkSizeInBytes));
       int64_t expected = ChunkSizeInBytes;
       if (length > 0) expected = std::min(expected, length - first);
       engine::TransportStartCondition whole{

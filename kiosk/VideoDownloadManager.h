@@ -78,8 +78,6 @@ class VideoDownloadManager : public engine::Component {
   // Settings (public fields, as in the scene).
   int MaxConcurrentDownloads = 3;
   int ChunkSizeInBytes = 5242880;
-  // Most bytes a video may have when no length was announced; an answer past it fails.
-  static constexpr int64_t kMaxVideoBytes = int64_t{1} << 30;
   int DownloadTimeoutSeconds = 30;
   int MaxRetryCount = 3;
   int CacheExpirationDays = 7;

@@ -574,6 +574,12 @@ TEST_F(VideoDownloadManagerTest, LyingLengthsNeverBecomeTheCachedVideo) {
          if (r.method == engine::HttpMethod::kHead) return head(3000);
          return FakeResponse::Ok(video.substr(0, 2500));
        }},
+      // Without a length a 200 may be no longer than the chunk asked for, as a 206 may not.
+      {"200 without any length, far longer than the chunk",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return FakeResponse::Status(404);
+         return FakeResponse::Ok(huge);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,6 +599,10 @@ TEST_F(VideoDownloadManagerTest, LyingLengthsNeverBecomeTheCachedVideo) {
     std::error_code ec;
     if (fs::exists(PartialPath(kUrl))) {
       EXPECT_LE(fs::file_size(PartialPath(kUrl)), 3000u);
+    }
+    // No answer may put more than the whole video (or, without a length, the chunk) on disk.
+    for (const auto& get : Sent(engine::HttpMethod::kGet, kUrl)) {
+      EXPECT_LE(get.request.max_file_bytes, 3000);
     }
     fs::remove(PartialPath(kUrl), ec);
   }
