@@ -20,7 +20,6 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -101,12 +100,14 @@ bool BeyondScreen(int width, int height) {
 }
 
 // A video stream whose header announces a picture larger than the screen can use; -1: none.
+// (A cover picture is not played; its decoder's pixel bound keeps it from costing much.)
 int FindOversizedStream(const AVFormatContext& context) {
   for (unsigned i = 0; i < context.nb_streams; ++i) {
-    const AVCodecParameters* codec = context.streams[i]->codecpar;
-    if (codec->codec_type == AVMEDIA_TYPE_VIDEO && BeyondScreen(codec->width, codec->height)) {
-      return static_cast<int>(i);
-    }
+    const AVStream* stream = context.streams[i];
+    const AVCodecParameters* codec = stream->codecpar;
+    if (codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
+    if (BeyondScreen(codec->width, codec->height)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -406,10 +407,11 @@ VideoDecoder::Prepared VideoDecoder::Prepare(const fs::path& path, OutputSize si
                 code == 0 ? "no picture in the stream" : "cannot decode: " + AvErrorText(code));
   }
   // The decoder knows from the first picture's headers how many it will keep for reference.
-  const int picture_bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(state->frame->format),
-                                                     state->frame->width, state->frame->height, 1);
-  const int64_t reference_bytes = static_cast<int64_t>(std::max(state->codec->refs, 1)) * std::max(picture_bytes, 0);
-  if (reference_bytes > kMaxReferenceBytes) {
+  const int picture_bytes =
+      av_image_get_buffer_size(static_cast<AVPixelFormat>(state->frame->format), state->frame->width,
+                               state->frame->height, 1);
+  const int64_t references = std::max(state->codec->refs, 1);
+  if (references * std::max(picture_bytes, 0) > kMaxReferenceBytes) {
     return fail(VideoError::kNoVideoStream,
                 fmt::format("too many reference pictures ({} of {} x {})", state->codec->refs,
                             state->frame->width, state->frame->height));

@@ -102,7 +102,7 @@ class Walker {
     return text_.empty();
   }
 
-  // The entries the reader would build for what was walked, or false when they are too many.
+  // The entries the reader would build for what was walked; false when the file is refused.
   bool Total(uint64_t& total) {
     total = loose_samples_;
     for (const Track& track : tracks_) {
@@ -213,7 +213,9 @@ class Walker {
       case Tag("stts"):
         if (track != nullptr && ReadPayload(box, 0, b, 8)) {
           track->durations = Be32(b + 4);
-          if (track->durations > 0 && ReadPayload(box, 8, b + 8, 8)) track->first_duration = Be32(b + 12);
+          if (track->durations > 0 && ReadPayload(box, 8, b + 8, 8)) {
+            track->first_duration = Be32(b + 12);
+          }
         }
         return true;
       case Tag("stco"):
@@ -226,7 +228,8 @@ class Walker {
       case Tag("stsc"):
         if (track != nullptr && ReadPayload(box, 0, b, 8)) {
           track->runs_at = box.payload + 8;
-          track->runs = static_cast<uint32_t>(std::min<uint64_t>(Be32(b + 4), (box.end - box.payload - 8) / 12));
+          const uint64_t held = (box.end - box.payload - 8) / 12;
+          track->runs = static_cast<uint32_t>(std::min<uint64_t>(Be32(b + 4), held));
         }
         return true;
       default:
@@ -313,7 +316,8 @@ VideoIndexCheck CheckVideoIndex(const fs::path& path) {
   }
   result.entries = total;
   if (total > kMaxVideoIndexEntries) {
-    result.text = fmt::format("an index of {} entries or more (at most {})", total, kMaxVideoIndexEntries);
+    result.text =
+        fmt::format("an index of {} entries or more (at most {})", total, kMaxVideoIndexEntries);
     return result;
   }
   result.ok = true;
