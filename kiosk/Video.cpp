@@ -39,6 +39,7 @@ constexpr const char* kEmptyPlaylistText = "Video list is empty or null. Retryin
 constexpr double kOfflineRetrySeconds = 5.0;
 // Lets the player let go of the file it closed before the next one is opened.
 constexpr double kCloseSettleSeconds = 0.05;
+constexpr const char* kOpenAfterCloseRoutine = "OpenAfterClose";
 
 // A failed deletion changes nothing for the loop: the file is checked again next time. A video
 // can be large, so a worker deletes it.
@@ -316,13 +317,39 @@ void Video::PlayVideo(const std::string& path) {
     return;
   }
 
+  // A newer step replaces an open still waiting for the player to let go of its last file.
+  StopRoutine(kOpenAfterCloseRoutine);
   try {
     engine::VideoPlayer* player = Player();
     if (player == nullptr) throw std::logic_error("no video player is set");
     if (player->IsPlaying() || player->IsPaused()) {
       player->Close();
-      clock.WaitUntil(clock.Now() + kCloseSettleSeconds);
+      settle_until_ = clock.Now() + kCloseSettleSeconds;
     }
+  } catch (const std::exception& e) {
+    FailPlaying(path, e);
+    engine::Log::Info(fmt::format("[Performance] Video play took {0:.2f} seconds", clock.Now() - started));
+    return;
+  }
+  const double settle = settle_until_ - clock.Now();
+  if (settle > 0) {
+    // The decoder stops on a worker, so the frame loop goes on while the close settles.
+    StartRoutine(OpenAfterClose(path, started, settle), kOpenAfterCloseRoutine);
+    return;
+  }
+  OpenVideo(path, started);
+}
+
+engine::Routine Video::OpenAfterClose(std::string path, double started, double settle) {
+  co_await engine::WaitRealSeconds(settle);
+  OpenVideo(path, started);
+}
+
+void Video::OpenVideo(const std::string& path, double started) {
+  engine::Clock& clock = GetEngine().clock();
+  try {
+    engine::VideoPlayer* player = Player();
+    if (player == nullptr) throw std::logic_error("no video player is set");
     opening_ = true;
     const bool opened = player->Open(fs::absolute(path), /*autoplay=*/true);
     opening_ = false;
@@ -337,11 +364,15 @@ void Video::PlayVideo(const std::string& path) {
     SetLoadingShown(false);
   } catch (const std::exception& e) {
     opening_ = false;
-    engine::Log::Error("[Error] Playing video: " + TypeNameOf(e) + " - " + e.what());
-    DeleteFileQuietly(path);
-    StartDelayedPlayNext();
+    FailPlaying(path, e);
   }
   engine::Log::Info(fmt::format("[Performance] Video play took {0:.2f} seconds", clock.Now() - started));
+}
+
+void Video::FailPlaying(const std::string& path, const std::exception& e) {
+  engine::Log::Error("[Error] Playing video: " + TypeNameOf(e) + " - " + e.what());
+  DeleteFileQuietly(path);
+  StartDelayedPlayNext();
 }
 
 engine::Routine Video::DelayedPlayNext(double delay) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ class Video : public engine::Component {
   void LoadMedia();
   engine::Routine DownloadAndPlayVideo(std::string videoUrl);
   void PlayVideo(const std::string& path);
+  // The open that follows a close once the player has let go of the file.
+  engine::Routine OpenAfterClose(std::string path, double started, double settle);
+  // Opens and plays `path`; `started` is when its step began, for the timing log.
+  void OpenVideo(const std::string& path, double started);
+  void FailPlaying(const std::string& path, const std::exception& e);
   bool _ValidatePath(const std::string& path);
   engine::Routine DelayedPlayNext(double delay);
   engine::Routine DelayedDownloadAndPlay(std::string videoUrl, double delay);
@@ -103,6 +109,9 @@ class Video : public engine::Component {
   // Set while Open runs: the player raises its error event from inside a failed Open, and
   // PlayVideo handles that failure itself.
   bool opening_ = false;
+  // Clock time before which nothing is opened: the player is still letting go of the file it
+  // closed last.
+  double settle_until_ = 0.0;
   // A playlist request is on the wire.
   bool query_in_flight_ = false;
   RetryWait query_wait_{1.0, 60.0};

@@ -225,6 +225,38 @@ TEST_F(VideoTest, BrokenCachedFileIsDeletedAndSkippedAfterOneSecond) {
   }
 }
 
+TEST_F(VideoTest, ChangingVideoHoldsNoFrameAndOpensOnceTheCloseSettles) {
+  CacheGoodClips(2);
+  OpenMain(PlaylistJson(Entries(2)));  // two entries start with entry 1
+  engine().Advance(0.5);
+  ASSERT_TRUE(player_->IsPlaying());
+  engine::Clock& clock = engine().clock();
+  LogCapture log;
+
+  const double closed_at = clock.Now();
+  video_->PlayMp4();  // entry 0, asked while entry 1 plays
+  EXPECT_EQ(clock.Now(), closed_at) << "the close must not hold the frame";
+  EXPECT_FALSE(player_->IsOpen());
+  engine().RunFrames(1);
+  // A newer step while the open waits: it wins, and still waits for the close to settle.
+  video_->PlayMp4();
+  EXPECT_FALSE(player_->IsOpen());
+
+  double opened_at = -1;
+  for (int frame = 0; frame < 10 && opened_at < 0; ++frame) {
+    const double frame_start = clock.Now();
+    engine().RunFrames(1);
+    EXPECT_NEAR(clock.Now() - frame_start, 1.0 / 30, 1e-9) << "frame " << frame << " was held";
+    if (player_->IsOpen()) opened_at = clock.Now();
+  }
+  ASSERT_GE(opened_at, 0) << "the next video was never opened";
+  EXPECT_GE(opened_at - closed_at, 0.05 - 1e-9);
+  EXPECT_LT(opened_at - closed_at, 0.05 + 1.0 / 30 + 1e-9);
+  EXPECT_TRUE(player_->IsPlaying());
+  EXPECT_EQ(PlayedEntries(log), std::vector<int>{1}) << "only the newest step opens";
+  EXPECT_EQ(log.Count(LogType::kInfo, "[Performance] Video play took "), 1u);
+}
+
 TEST_F(VideoTest, FileOfExactlyTheMinimumSizeIsPlayed) {
   std::string padded = Fixture("clip_1s.mp4");
   ASSERT_LT(padded.size(), static_cast<size_t>(Video::kMinVideoBytes));
