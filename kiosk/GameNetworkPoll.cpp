@@ -101,7 +101,9 @@ void GameNetwork::SetGetRemoteServerGameuserinfo(int code, const nlohmann::json&
   SetUserinfo(answer);
   if (scene == "Game") {
     SetGameOver(endTime - GetNowTime(), engine.FindComponent<ShowUserInfo>());
-  } else {
+  } else if (engine.PendingSceneLoad() != "Game") {
+    // Polls do not wait for each other, so several answers can land before the load takes
+    // effect: the player hears of the session once.
     SendMsgToWX(0, nickname);
     engine.LoadScene("Game");
   }

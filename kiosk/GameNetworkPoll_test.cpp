@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/testing/log_capture.h"
 #include "kiosk/testing/session_fixture.h"
@@ -159,6 +160,30 @@ TEST_F(PollTest, ASessionOutsideGameSendsNoticeZeroAndLoadsGame) {
   EXPECT_NE(url.find("sendTemplate?appid=oid-1&device=" + GameNetwork::GetMacAddress() +
                      "&name=Ann&time="),
             std::string::npos);
+}
+
+// The poll does not wait for answers: a slow network can hand over several at once, and a
+// player is told of the session's start once, with one load of "Game".
+TEST_F(PollTest, SessionAnswersReleasedTogetherNotifyAndLoadOnce) {
+  GoToScene("browse");
+  const std::string poll_url = std::string(testing::kTestServer) +
+                               "api-business/wx/gameuserinfo?device=" + GameNetwork::GetMacAddress();
+  // Four polls a second apart whose answers all arrive 3.5 s after the first went out.
+  for (int i = 0; i < 4; ++i) {
+    net().RespondOnce(poll_url, FakeResponse::Ok(SessionAnswer(Now() + 600)).After(3.5 - i));
+  }
+  poll_answer = FakeResponse::Never();
+  StartPolling();
+  engine().Advance(3.4);
+  EXPECT_EQ(Sent("api-business/wx/gameuserinfo").size(), 4u);
+  EXPECT_TRUE(NoticeTypes().empty());
+
+  auto loads = std::make_shared<int>(0);  // the hook outlives the test body
+  engine().AddFrameHook(engine::Engine::Hook::kSceneChange, [loads] { ++*loads; });
+  engine().Advance(1);
+  EXPECT_EQ(engine().ActiveSceneName(), "Game");
+  EXPECT_EQ(NoticeTypes(), std::vector<std::string>{"0"});
+  EXPECT_EQ(*loads, 1);
 }
 
 TEST_F(PollTest, SessionFieldsAreReadAsTheBackendGivesThem) {
