@@ -181,6 +181,10 @@ engine::Routine Vantrelle_Scroll::Restart() {
       if (field->caretRectTrans != nullptr) field->caretRectTrans->anchoredPosition = {0, 0};
     });
   }
+  // A new strip starts unfiltered, field and results alike: the gamepad and the remote cannot
+  // reach the field, so a search kept from the last strip would hide games nobody can bring back.
+  if (searchInputField != nullptr) searchInputField->SetTextWithoutNotify("");
+  lastText.clear();
   if (searchNumResults != nullptr) searchNumResults->text = "";
   CreateGroups();
   for (Vantrelle_Group* group : groups) group->GetGameObject()->SetActive(false);

@@ -613,6 +613,30 @@ TEST_F(CarouselInputTest, CategoryChangeLeavesGroupingForTheNewStrip) {
   }
 }
 
+// A category change starts the new strip unfiltered, and the search controls say so.
+TEST_F(CarouselInputTest, CategoryChangeClearsTheSearchWithItsResults) {
+  GameNetwork::isDoules = 0;
+  Build(Category("Zero", 6, 0));
+  PublishMoreCategories();
+  carousel_->searchInputField->SetText("Zero 1");
+  ASSERT_EQ(carousel_->searchNumResults->text, "1 result");
+
+  Relay()->OnClickDp();
+  engine().Advance(2.0);
+  EXPECT_EQ(GameNetwork::isDoules, 1);
+  EXPECT_EQ(carousel_->searchInputField->text(), "");
+  EXPECT_TRUE(carousel_->searchInputField->placeholder->Enabled()) << "the hint shows again";
+  EXPECT_EQ(carousel_->searchNumResults->text, "");
+  EXPECT_EQ(carousel_->activeButtons.size(), 4u) << "every game of the new category shows";
+  EXPECT_NE(carousel_->selectedElementID, -1);
+
+  // Searching the new strip works as on a fresh one, the old text included.
+  carousel_->searchInputField->SetText("Zero 1");
+  EXPECT_EQ(carousel_->searchNumResults->text, "No results");
+  carousel_->searchInputField->SetText("one 2");
+  EXPECT_EQ(carousel_->searchNumResults->text, "1 result");
+}
+
 TEST_F(CarouselInputTest, ClearedStripWithoutRebuildStandsStill) {
   BuildGames(6);
   ASSERT_EQ(carousel_->CenterButton(), 2);
