@@ -30,12 +30,22 @@ uint32_t Be32(const uint8_t* p) {
 }
 uint64_t Be64(const uint8_t* p) { return static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4); }
 
+// Counts only meet the bound, so a product past 64 bits stands for "too many".
+uint64_t Times(uint64_t a, uint64_t b) {
+  uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+uint64_t Plus(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 // Boxes nest a handful deep in any real file; deeper ones are not looked into.
 constexpr int kMaxDepth = 12;
 // An old-style sound track is indexed by chunk, each chunk cut into pieces; a piece holds at
 // least this many samples unless its sample entry says how many make one frame.
 constexpr uint64_t kFewestSamplesPerPiece = 160;
 constexpr uint32_t kMaxChunkRuns = 1 << 16;
+// Edits that show no media are skipped by the reader until the first that does; a usual file
+// has one such edit at its head, if any.
+constexpr uint64_t kLeadingEmptyEditsRead = 8;
 
 class File {
  public:
@@ -86,6 +96,7 @@ struct Track {
   uint64_t runs_at = 0;         // sample-to-chunk entries: where and how many
   uint32_t runs = 0;
   uint32_t samples_per_frame = 0;  // from a sound sample entry that states it
+  uint64_t edits = 0;           // edit-list entries from the first one that shows media
 };
 
 class Walker {
@@ -114,7 +125,9 @@ class Walker {
         if (!ChunkPieces(track, pieces)) return false;
         entries = std::max(entries, pieces);
       }
-      total += entries;
+      // The reader lays the track's samples out again for every edit: each may span them all.
+      entries = Times(entries, std::max<uint64_t>(track.edits, 1));
+      total = Plus(total, entries);
       if (total > kMaxVideoIndexEntries) return true;
     }
     return true;
@@ -225,6 +238,11 @@ class Walker {
           track->chunks = std::min<uint64_t>(Be32(b + 4), held);
         }
         return true;
+      case Tag("elst"):
+        if (track != nullptr && ReadPayload(box, 0, b, 8)) {
+          track->edits = std::max(track->edits, Edits(box, b[0]));
+        }
+        return true;
       case Tag("stsc"):
         if (track != nullptr && ReadPayload(box, 0, b, 8)) {
           track->runs_at = box.payload + 8;
@@ -235,6 +253,22 @@ class Walker {
       default:
         return true;
     }
+  }
+
+  // The edits the reader builds index entries for: however many the list says, it reads as
+  // many as the box holds, and passes over the empty ones (media time -1) at its head.
+  uint64_t Edits(const Box& elst, uint8_t version) const {
+    const uint64_t entry = version == 1 ? 20 : 12;
+    const uint64_t held = (elst.end - elst.payload - 8) / entry;
+    uint64_t empty = 0;
+    uint8_t b[20];
+    while (empty < held && empty < kLeadingEmptyEditsRead &&
+           ReadPayload(elst, 8 + empty * entry, b, static_cast<size_t>(entry))) {
+      const bool shows_nothing = version == 1 ? Be64(b + 8) == UINT64_MAX : Be32(b + 4) == UINT32_MAX;
+      if (!shows_nothing) break;
+      ++empty;
+    }
+    return held - empty;
   }
 
   // The sample entries of a track: after each entry's own fields come further boxes, which
@@ -290,7 +324,8 @@ class Walker {
       const uint64_t first = Be32(run);
       const uint64_t next = i + 1 < track.runs ? Be32(run + 12) : track.chunks + 1;
       const uint64_t chunks = next > first ? next - first : 1;
-      pieces += std::min<uint64_t>(chunks, track.chunks) * ((largest + per_piece - 1) / per_piece);
+      const uint64_t per_chunk = (largest + per_piece - 1) / per_piece;
+      pieces = Plus(pieces, Times(std::min<uint64_t>(chunks, track.chunks), per_chunk));
       if (pieces > kMaxVideoIndexEntries) return true;
     }
     return true;

@@ -8,11 +8,12 @@
 // one index entry per sample while it opens the file, however few bytes the file holds: a
 // 48 KB file that declares 80 million samples of a fixed size costs gigabytes. No option of the
 // reader bounds this, so the counts are added up here the way the reader builds its index
-// (a sample table per track, the runs of the fragments, chunk-wise for old-style sound) from
-// the boxes the reader takes them from, and a file over kMaxVideoIndexEntries is refused; so is
-// one that hides its index in a compressed header, or that is made of more than kMaxVideoBoxes
-// boxes. Other containers carry their index entries as bytes of their own, so theirs is
-// bounded by their size: such a file passes after its first box header.
+// (a sample table per track, laid out again for each of its edits, the runs of the fragments,
+// chunk-wise for old-style sound) from the boxes the reader takes them from, and a file over
+// kMaxVideoIndexEntries is refused; so is one that hides its index in a compressed header, or
+// that is made of more than kMaxVideoBoxes boxes. Other containers carry their index entries
+// as bytes of their own, so theirs is bounded by their size: such a file passes after its
+// first box header.
 //
 // Lifetime and threading: a plain function, any thread. It reads the headers of the boxes on
 // the way to the sample tables, a few hundred bytes for a usual file, and never the pictures.

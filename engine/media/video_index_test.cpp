@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/testing/clip_writer.h"
 #include "engine/testing/file_io.h"
@@ -49,6 +50,14 @@ TEST(VideoIndex, CountsWhatTheFileDeclaresWhereverTheReaderTakesItFrom) {
                                                           Box("stsc", Full(Be32(1) + Be32(1) + Be32(0xFFFFFFFF) + Be32(1))) +
                                                           Box("stco", Full(Be32(1000) + std::string(4000, '\0'))) +
                                                           sizes(1)))));
+  // A track of 100,000 samples of a fixed size with an edit list (version 0 entries: length,
+  // media time, rate); -1 as media time shows nothing.
+  auto edited = [&](const std::vector<int32_t>& media_times) {
+    std::string entries;
+    for (int32_t time : media_times) entries += Be32(1000) + Be32(static_cast<uint32_t>(time)) + Be32(0x10000);
+    return ftyp + Box("moov", Box("trak", Box("edts", Box("elst", Full(Be32(static_cast<uint32_t>(media_times.size())) + entries))) +
+                                              Box("mdia", Box("minf", Box("stbl", sizes(100'000))))));
+  };
   std::string many_boxes = ftyp;
   for (int i = 0; i < kMaxVideoBoxes; ++i) many_boxes += Box("free", "");
 
@@ -70,6 +79,9 @@ TEST(VideoIndex, CountsWhatTheFileDeclaresWhereverTheReaderTakesItFrom) {
            Box("moof", Box("traf", Box("trun", Full(Be32(40'000'000))))),
        false, 0},
       {"sound cut into chunk pieces", ftyp + Box("moov", chunkwise_sound), false, 0},
+      {"edits laying 100,000 samples out 20 times", edited(std::vector<int32_t>(20, 0)), false, 0},
+      {"an empty edit at the head of one edit", edited({-1, 0}), true, 100'000},
+      {"edits after the one that shows media count whatever they show", edited({0, -1, -1, 0, 0, 0, 0, 0, 0, 0, -1}), false, 0},
       {"a compressed header", ftyp + Box("moov", Box("cmov", std::string(64, 'z'))), false, 0},
       {"more boxes than are ever read", many_boxes, false, 0},
       {"another container", "\x1A\x45\xDF\xA3" + std::string(2000, '\x42'), true, 0},
