@@ -274,10 +274,12 @@ class Walker {
   // The sample entries of a track: after each entry's own fields come further boxes, which
   // the reader reads as it reads any other.
   bool SampleEntries(const Box& stsd, int depth) {
-    Track* track = Current();
-    if (track == nullptr || depth > kMaxDepth) return true;
+    if (tracks_.empty() || depth > kMaxDepth) return true;
+    // By place, not by pointer: a track box among an entry's boxes adds to the list.
+    const size_t owner = tracks_.size() - 1;
     Box entry;
     for (uint64_t at = stsd.payload + 8; Next(at, stsd.end, entry); at = entry.end) {
+      Track* track = &tracks_[owner];
       // The fields of a picture entry, or of a sound entry of its version; a track of no
       // known kind may be taken for either from its entry, so both are looked at.
       uint64_t fields[2] = {0, 0};

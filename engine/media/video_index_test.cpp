@@ -58,6 +58,10 @@ TEST(VideoIndex, CountsWhatTheFileDeclaresWhereverTheReaderTakesItFrom) {
     return ftyp + Box("moov", Box("trak", Box("edts", Box("elst", Full(Be32(static_cast<uint32_t>(media_times.size())) + entries))) +
                                               Box("mdia", Box("minf", Box("stbl", sizes(100'000))))));
   };
+  // A sample entry whose boxes hold track boxes, then a second entry of the same table.
+  const std::string nested_tracks = Box(
+      "stsd", Full(Be32(2) + Box("avc1", std::string(78, '\0') + Box("trak", "") + Box("trak", "")) +
+                   Box("avc1", std::string(78, '\0'))));
   std::string many_boxes = ftyp;
   for (int i = 0; i < kMaxVideoBoxes; ++i) many_boxes += Box("free", "");
 
@@ -82,6 +86,7 @@ TEST(VideoIndex, CountsWhatTheFileDeclaresWhereverTheReaderTakesItFrom) {
       {"edits laying 100,000 samples out 20 times", edited(std::vector<int32_t>(20, 0)), false, 0},
       {"an empty edit at the head of one edit", edited({-1, 0}), true, 100'000},
       {"edits after the one that shows media count whatever they show", edited({0, -1, -1, 0, 0, 0, 0, 0, 0, 0, -1}), false, 0},
+      {"tracks inside a sample entry", ftyp + Box("moov", Box("trak", Box("stbl", nested_tracks + sizes(5)))), true, 5},
       {"a compressed header", ftyp + Box("moov", Box("cmov", std::string(64, 'z'))), false, 0},
       {"more boxes than are ever read", many_boxes, false, 0},
       {"another container", "\x1A\x45\xDF\xA3" + std::string(2000, '\x42'), true, 0},
