@@ -179,6 +179,10 @@ class Walker {
   bool Visit(const Box& box, int depth) {
     uint8_t b[16];
     Track* track = Current();
+    if (const uint64_t declared = PresizedLength(box); declared > kMaxVideoIndexEntries) {
+      text_ = fmt::format("a sample table declaring {} entries", declared);
+      return false;
+    }
     switch (box.type) {
       // Every box the reader looks into for further boxes (a sample table may sit in any).
       case Tag("moov"):
@@ -252,6 +256,29 @@ class Walker {
         return true;
       default:
         return true;
+    }
+  }
+
+  // The length a table declares where the reader sets aside room for all of it before reading
+  // it, whatever the box holds; 0 for other boxes. In a file within the bound none is longer
+  // than the track's samples.
+  uint64_t PresizedLength(const Box& box) const {
+    uint8_t b[16];
+    switch (box.type) {
+      case Tag("stco"):
+      case Tag("co64"):
+      case Tag("stsc"):
+      case Tag("stss"):
+      case Tag("stps"):
+      case Tag("ctts"):
+      case Tag("stts"):
+        return ReadPayload(box, 0, b, 8) ? Be32(b + 4) : 0;
+      case Tag("sbgp"):  // version, flags, grouping type, [default length,] count
+        if (!ReadPayload(box, 0, b, 12)) return 0;
+        if (b[0] != 1) return Be32(b + 8);
+        return ReadPayload(box, 12, b + 12, 4) ? Be32(b + 12) : 0;
+      default:
+        return 0;
     }
   }
 

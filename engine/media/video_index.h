@@ -10,8 +10,9 @@
 // reader bounds this, so the counts are added up here the way the reader builds its index
 // (a sample table per track, laid out again for each of its edits, the runs of the fragments,
 // chunk-wise for old-style sound) from the boxes the reader takes them from, and a file over
-// kMaxVideoIndexEntries is refused; so is one that hides its index in a compressed header, or
-// that is made of more than kMaxVideoBoxes boxes. Other containers carry their index entries
+// kMaxVideoIndexEntries is refused; so is one with a sample table declaring more entries than
+// that (the reader sets aside room for a table's declared length before reading it), one that
+// hides its index in a compressed header, or one made of more than kMaxVideoBoxes boxes. Other containers carry their index entries
 // as bytes of their own, so theirs is bounded by their size: such a file passes after its
 // first box header.
 //

@@ -87,6 +87,8 @@ TEST(VideoIndex, CountsWhatTheFileDeclaresWhereverTheReaderTakesItFrom) {
       {"an empty edit at the head of one edit", edited({-1, 0}), true, 100'000},
       {"edits after the one that shows media count whatever they show", edited({0, -1, -1, 0, 0, 0, 0, 0, 0, 0, -1}), false, 0},
       {"tracks inside a sample entry", ftyp + Box("moov", Box("trak", Box("stbl", nested_tracks + sizes(5)))), true, 5},
+      {"a chunk table declaring 258 million entries",
+       ftyp + Box("moov", Box("trak", Box("co64", Full(Be32(258'000'000) + std::string(16, '\0'))))), false, 0},
       {"a compressed header", ftyp + Box("moov", Box("cmov", std::string(64, 'z'))), false, 0},
       {"more boxes than are ever read", many_boxes, false, 0},
       {"another container", "\x1A\x45\xDF\xA3" + std::string(2000, '\x42'), true, 0},
