@@ -12,9 +12,9 @@
 // chunk-wise for old-style sound) from the boxes the reader takes them from, and a file over
 // kMaxVideoIndexEntries is refused; so is one with a sample table declaring more entries than
 // that (the reader sets aside room for a table's declared length before reading it), one that
-// hides its index in a compressed header, or one made of more than kMaxVideoBoxes boxes. Other containers carry their index entries
-// as bytes of their own, so theirs is bounded by their size: such a file passes after its
-// first box header.
+// hides its index in a compressed header, or one made of more than kMaxVideoBoxes boxes.
+// Other containers carry their index entries as bytes of their own, so theirs is bounded by
+// their size: such a file passes after its first box header.
 //
 // Lifetime and threading: a plain function, any thread. It reads the headers of the boxes on
 // the way to the sample tables, a few hundred bytes for a usual file, and never the pictures.
