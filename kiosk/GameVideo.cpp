@@ -74,6 +74,11 @@ void GameVideo::PlayMp4(const std::string& videoUrl) {
   StartRoutine(LoadMedia(videoUrl), "LoadMedia");
 }
 
+void GameVideo::Stop() {
+  requested_.clear();
+  if (engine::VideoPlayer* player = Player()) player->Close();
+}
+
 void GameVideo::SetAudioVolume(float _AudioVolume) {
   if (engine::VideoPlayer* player = Player()) player->SetVolume(_AudioVolume);
 }

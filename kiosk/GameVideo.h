@@ -40,6 +40,9 @@ class GameVideo : public engine::Component {
 
   // Remembers `videoUrl` in GameNetwork::videopath, then fetches and plays it.
   void PlayMp4(const std::string& videoUrl);
+  // Closes the player and forgets the last request: a download still under way then shows
+  // nothing when it ends.
+  void Stop();
   // 0 = silent, 1 = full; nothing without a player.
   void SetAudioVolume(float _AudioVolume);
 

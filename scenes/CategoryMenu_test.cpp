@@ -3,18 +3,26 @@
 // card with the merchant's number.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/screen/font_library.h"
 #include "engine/screen/pointer_router.h"
 #include "engine/screen/software_target.h"
+#include "engine/media/video_player.h"
+#include "engine/testing/clip_writer.h"
+#include "engine/testing/fake_transport.h"
+#include "engine/testing/file_io.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_raw_image.h"
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/GameVideo.h"
+#include "kiosk/MediaNames.h"
 #include "kiosk/ShowUserInfo.h"
 #include "relays/JoystickInput.h"
 #include "scenes/KioskScenes.h"
@@ -104,6 +112,33 @@ TEST_F(CategoryMenuTest, CustomerServiceCardShowsTheMerchantsNumberOrWhoToAsk) {
   GameNetwork::tel = " ";
   Click(Tab(13));
   EXPECT_EQ(ServiceCard()->FindChild("Phone")->GetComponent<engine::ui::Text>()->text, "请联系店内工作人员");
+}
+
+// The preview of the last game may still be downloading when the card opens: it must not start
+// behind the card when its download ends.
+TEST_F(CategoryMenuTest, ServiceCardSilencesAPreviewStillDownloading) {
+  const std::string url = "https://media.test/preview.mp4";
+  const std::filesystem::path made = test_engine_.DataFolder() / "made.mp4";
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteClip(made, engine::testing::ClipSpec{}, &error)) << error;
+  const std::string clip = engine::testing::ReadFile(made);
+  test_engine_.fake_transport().RespondWith(
+      [&clip, &url](const engine::TransportRequest& r) -> std::optional<engine::testing::FakeResponse> {
+        if (r.url != url) return std::nullopt;
+        auto answer = engine::testing::FakeResponse::Ok(r.method == engine::HttpMethod::kHead ? "" : clip);
+        answer.WithHeader("Content-Length", std::to_string(clip.size())).After(1.0);
+        return answer;
+      });
+  auto* preview = engine().FindComponent<GameVideo>();
+  ASSERT_NE(preview, nullptr);
+  preview->PlayMp4(url);
+  Click(Tab(13));
+  ASSERT_TRUE(ServiceCard()->ActiveInHierarchy());
+  engine().Advance(4);
+
+  EXPECT_TRUE(std::filesystem::exists(test_engine_.DataFolder() / media_names::VideoCacheFileName(url)))
+      << "the download ended";
+  EXPECT_FALSE(preview->_mediaPlayer->IsOpen());
 }
 
 }  // namespace
