@@ -15,7 +15,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libasio-dev libconcurrentqueue-dev libglm-dev libfmt-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libcpp-httplib-dev
-  libre2-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-wqy-microhei
+  libre2-dev libsdl2-dev libsdl2-ttf-dev libasound2-dev libfontconfig-dev fonts-wqy-microhei
   zbar-tools nginx-light curl xvfb xdotool
 )
 
