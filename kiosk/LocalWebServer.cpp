@@ -147,7 +147,15 @@ void LocalWebServer::OnFirstFrame() {
                                            static_cast<unsigned short>(port));
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
-    acceptor.bind(endpoint);
+    asio::error_code bind_error;
+    acceptor.bind(endpoint, bind_error);
+    if (bind_error == asio::error::address_in_use && fall_back_to_free_port && port != 0) {
+      acceptor.bind({endpoint.address(), 0});
+      engine::Log::Info(fmt::format("Local web server: port {0} is taken; listening on port {1} instead",
+                                    port, acceptor.local_endpoint().port()));
+    } else if (bind_error) {
+      throw asio::system_error(bind_error, "bind");
+    }
     acceptor.listen();
     bound_port_ = acceptor.local_endpoint().port();
     _httpListener->idle_timeout_ms = idle_timeout_ms;

@@ -45,6 +45,10 @@ class LocalWebServer : public engine::Component {
   // Port the listener binds on 127.0.0.1, read at the first frame; 0 picks a free one. The
   // creation log line names the value it has when the component is created.
   int port = configuredPort;
+  // When `port` is taken, listen on a free port instead of staying silent: for the demo, which
+  // may run beside a kiosk or another demo. A deployment keeps its port and logs the failure.
+  static inline bool fallBackToFreePort = false;
+  bool fall_back_to_free_port = fallBackToFreePort;  // read at the first frame
   // A connection that leaves its request unfinished for this long is closed; read at the first
   // frame.
   int idle_timeout_ms = 10000;

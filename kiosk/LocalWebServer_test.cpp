@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <fmt/format.h>
 
 #define ASIO_STANDALONE 1
 #include <asio.hpp>
@@ -144,6 +145,30 @@ TEST_F(LocalWebServerTest, PortInUseLeavesTheServerSilent) {
   engine().Destroy(object_);
   engine().Step();
   EXPECT_FALSE(log.Contains(LogType::kInfo, "Local web server stopped."));
+}
+
+// The demo's server may meet a kiosk or another demo on its port: it moves to a free one.
+TEST_F(LocalWebServerTest, PortInUseWithTheFallBackListensOnAFreePort) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor other(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+  const int taken = other.local_endpoint().port();
+
+  LogCapture log;
+  object_ = engine().CreateObject("LocalWebServer");
+  LocalWebServer* server = object_->AddComponent<LocalWebServer>();
+  server->port = taken;
+  server->fall_back_to_free_port = true;
+  engine().Step();
+  ASSERT_TRUE(server->IsListening());
+  EXPECT_NE(server->BoundPort(), taken);
+  EXPECT_FALSE(log.Contains(LogType::kError, "HttpListener"));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, fmt::format("port {} is taken; listening on port {} instead", taken,
+                                                       server->BoundPort())));
+  auto reply = Send(server->BoundPort(), "GET", "/");
+  ASSERT_TRUE(PumpUntil([&] { return Ready(reply); }));
+  httplib::Result result = reply.get();
+  ASSERT_TRUE(result) << httplib::to_string(result.error());
+  EXPECT_EQ(result->body, GameNetwork::GetMacAddress());
 }
 
 TEST_F(LocalWebServerTest, EndingTheServerDropsAQueuedRequestUnanswered) {
