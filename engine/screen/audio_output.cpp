@@ -1,8 +1,11 @@
 #include "engine/screen/audio_output.h"
 
 #include <SDL.h>
-#include <alsa/error.h>
 #include <fmt/format.h>
+// This ALSA declares snd_lib_error_set_local after its header's own extern "C" block closes.
+extern "C" {
+#include <alsa/error.h>
+}
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +23,18 @@ namespace {
 // ALSA, which SDL loads for its default driver, writes its own errors to stderr: eight lines
 // on a machine without a sound card, before our one line says the same. They go to the log.
 void LogAlsaMessage(const char* file, int line, const char* function, int err, const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
+  // While ALSA probes devices it silences itself with a handler of the thread; its own default
+  // handler honours that one first, and so does this.
+  const snd_local_error_handler_t local = snd_lib_error_set_local(nullptr);
+  snd_lib_error_set_local(local);
+  if (local != nullptr) {
+    local(file, line, function, err, format, args);
+    va_end(args);
+    return;
+  }
+  char text[512];
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   Log::Info(fmt::format("AudioOutput: ALSA lib {}:{}:({}) {}{}{}", file != nullptr ? file : "", line,
