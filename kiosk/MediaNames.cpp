@@ -23,7 +23,9 @@ std::string GetFileExtension(std::string_view text) {
   std::size_t start = text.size();
   while (start > 0 && IsAsciiAlnum(text[start - 1])) --start;
   if (start == text.size() || start == 0 || text[start - 1] != '.') return "";
-  return "." + std::string(text.substr(start));
+  std::string extension = ".";
+  extension.append(text.substr(start));
+  return extension;
 }
 
 std::string CacheFileName(std::string_view url) {
