@@ -5,8 +5,6 @@
 #define ASIO_STANDALONE 1
 #include <asio.hpp>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -14,18 +12,11 @@
 
 #include "engine/testing/file_io.h"
 #include "engine/testing/temp_dir.h"
+#include "tests/command_output.h"
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer;
-  for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
+using kiosk::testing::CommandOutput;
 
 std::string Found(const std::string& text, const std::string& pattern) {
   std::smatch match;
@@ -41,8 +32,8 @@ TEST(KioskDemo, TwoRunsAtOnceOnATakenPortBothRunClean) {
   // The first keeps its log where it is told; the second uses the default one.
   const std::string base = std::string(KIOSK_BINARY) + " demo --for 8 --headless --local-port " + taken;
   auto first = std::async(std::launch::async,
-                          [&] { return Output(base + " --log '" + kept_log + "' 2>&1"); });
-  auto second = std::async(std::launch::async, [&] { return Output(base + " 2>&1"); });
+                          [&] { return CommandOutput(base + " --log '" + kept_log + "' 2>&1"); });
+  auto second = std::async(std::launch::async, [&] { return CommandOutput(base + " 2>&1"); });
   const std::string stories[] = {first.get(), second.get()};
 
   std::string ports[2];
@@ -74,7 +65,7 @@ double SecondOf(const std::string& story, const std::string& line_pattern) {
 // The story a newcomer reads: a plain player name, counts that say what they count, and the
 // three-minute warning a few seconds into the session, not at its start.
 TEST(KioskDemo, TheStoryTellsItself) {
-  const std::string story = Output(std::string(KIOSK_BINARY) + " demo --for 16 --headless --local-port 0 2>&1");
+  const std::string story = CommandOutput(std::string(KIOSK_BINARY) + " demo --for 16 --headless --local-port 0 2>&1");
   SCOPED_TRACE(story);
   ASSERT_NE(story.find("demo: done"), std::string::npos);
   EXPECT_EQ(story.find("&#"), std::string::npos);
