@@ -448,12 +448,13 @@ void JoyUIBoxstickInput::OnMenuAnswer(engine::HttpRequestState state, const std:
     return;
   }
   engine::Log::Info(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  // An answer that is no list (an error object of the backend, say) leaves the table alone.
+  // Any JSON answer replaces the table: one that is no list (an error object of the backend,
+  // say) leaves it empty.
+  UIMenu.clear();
   if (!answer.is_array()) {
     engine::Log::Error("LoadUIMenu Exception = the menu answer is not an array");
     return;
   }
-  UIMenu.clear();
   try {
     for (const nlohmann::json& element : answer) {
       const int code = ReadMenuInteger(element, "code");

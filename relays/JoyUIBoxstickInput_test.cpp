@@ -421,9 +421,11 @@ TEST_F(LauncherMenuTest, TheMenuRequestAndTheReadingOfItsAnswer) {
            {"code":2,"name":null,"packageName":"p","path":"","businessid":5},
            {"code":4,"name":"d","packageName":"p","path":"","businessid":5}])", {0}},
       {R"([{"code":"x1","name":"a","packageName":"p","path":"","businessid":5}])", {}},
+      // Any JSON answer empties the table first, one that is no list too.
+      {R"({"code":1,"msg":"error"})", {}},
+      {"42", {}},
       {"not json", {9}},
       {"   ", {9}},
-      {R"({"code":1,"msg":"error"})", {9}},
   };
   for (const Case& c : cases) {
     JoyUIBoxstickInput::UIMenu.clear();
