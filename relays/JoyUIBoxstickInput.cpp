@@ -92,7 +92,8 @@ void JoyUIBoxstickInput::OnFrame() {
   const float now = static_cast<float>(GetEngine().Time().time);
   if (now - lastExecutionTime < 1.0f) return;
   if (timeText != nullptr) timeText->text = GameNetwork::downloadName;
-  if (IsConnectedToInternet()) {
+  // A small allowance for the rounding of summed frame times.
+  if (IsConnectedToInternet() && GetEngine().Time().time + 1e-3 >= versionRetryAt) {
     HideOffline();
     StartVersionCheck();
   }
@@ -162,6 +163,21 @@ void JoyUIBoxstickInput::ShowOffline() {
   if (timeTextObj != nullptr) timeTextObj->SetActive(true);
   GameNetwork::downloadName = msg;
   GameNetwork::OnRestartApp(kRestartDelayMs);
+}
+
+void JoyUIBoxstickInput::OnVersionFileUnreadable() {
+  // The network is there but the content host fails: asking again every second, with a restart
+  // each time, would only load the host.
+  if (timeTextObj != nullptr) timeTextObj->SetActive(true);
+  GameNetwork::downloadName = msg;
+  if (!versionRestartAsked) {
+    versionRestartAsked = true;
+    GameNetwork::OnRestartApp(kRestartDelayMs);
+  }
+  // The banner's once-a-second look starts from now, so that it finds the wait over on time.
+  const double now = GetEngine().Time().time;
+  lastExecutionTime = static_cast<float>(now);
+  versionRetryAt = now + versionWait.Next();
 }
 
 void JoyUIBoxstickInput::HideOffline() {
@@ -361,9 +377,12 @@ engine::Routine JoyUIBoxstickInput::GetVersion() {
           VersionCheck::VersionFileName(Copy::kSetTopBox, GameNetwork::GetBusinessid()),
       &reading);
   if (!reading.readable) {
-    ShowOffline();
+    OnVersionFileUnreadable();
     co_return;
   }
+  versionWait.Reset();
+  versionRetryAt = 0;
+  versionRestartAsked = false;
   HideOffline();
   if (reading.remote == reading.local) {
     LoadUIMenu();

@@ -473,6 +473,56 @@ TEST_F(LauncherMenuTest, AnUnreadableVersionFileShowsTheBannerAndAsksForARestart
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 1u);
 }
 
+// The network is up but the content host fails: the version file is asked for again after
+// 1, 2, 4 ... 60 s, not every second, and one restart is asked for in the spell.
+TEST_F(LauncherMenuTest, AVersionFileThatKeepsFailingIsAskedForWithGrowingWaitsAndOneRestart) {
+  const std::string version_file = std::string(kContent) + "versionBusiness5.html";
+  const FakeResponse failures[] = {FakeResponse::Status(404), FakeResponse::Status(500),
+                                   FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset")};
+  for (const FakeResponse& failure : failures) {
+    SCOPED_TRACE(failure.status_code);
+    host->ClearCalls();
+    net().ClearLog();
+    net().Respond(version_file, failure);
+    Start();
+    engine().Advance(300);
+    const auto sent = net().RequestsTo(version_file);
+    const double waits[] = {1, 2, 4, 8, 16, 32, 60, 60, 60};
+    ASSERT_GE(sent.size(), std::size(waits));
+    ASSERT_LE(sent.size(), std::size(waits) + 2);
+    for (size_t i = 0; i + 1 < sent.size(); ++i) {
+      const double gap = sent[i + 1].sent_at - sent[i].sent_at;
+      const double wait = i < std::size(waits) ? waits[i] : 60;
+      EXPECT_GE(gap, wait - 0.05) << "re-check " << i + 1;
+      EXPECT_LE(gap, wait + 0.1) << "re-check " << i + 1;
+    }
+    EXPECT_EQ(host->Count("restartApplication"), 1u);
+    EXPECT_TRUE(banner->ActiveSelf());
+    EXPECT_EQ(GameNetwork::downloadName, JoyUIBoxstickInput::kOfflineText);
+
+    // Once the file is read the spell is over: the next failing spell asks for its own restart
+    // and starts again from a 1 s wait.
+    net().Respond(version_file, FakeResponse::Ok("12"));
+    engine().Advance(61);
+    EXPECT_FALSE(banner->ActiveSelf());
+    net().Respond(version_file, failure);
+    engine().reachability().SetOverride(ReachabilityOverride::kUnreachable);
+    Select(3);
+    menu->OnClickOpenApp();  // offline: the banner, and the launch's own restart request
+    EXPECT_EQ(host->Count("restartApplication"), 2u);
+    engine().reachability().SetOverride(ReachabilityOverride::kReachable);
+    net().ClearLog();
+    engine().Advance(0.5);
+    EXPECT_EQ(net().RequestsTo(version_file).size(), 1u);
+    EXPECT_EQ(host->Count("restartApplication"), 3u);
+    engine().Advance(1.0);
+    EXPECT_EQ(net().RequestsTo(version_file).size(), 2u);
+    engine().Advance(1.0);
+    EXPECT_EQ(net().RequestsTo(version_file).size(), 2u);
+    EXPECT_EQ(host->Count("restartApplication"), 3u);
+  }
+}
+
 TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHostsInstaller) {
   const std::string package = std::string("PK\x03\x04", 4) + "rest of the package";
   net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
