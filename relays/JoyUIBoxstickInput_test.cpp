@@ -24,6 +24,7 @@
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ObjectShake.h"
+#include "kiosk/VersionCheck.h"
 
 namespace kiosk {
 namespace {
@@ -533,6 +534,13 @@ TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHost
   Start();
   engine().RunFrames(3);
   EXPECT_EQ(engine::testing::ReadFile(saved), package);
+  // Streamed into the file on the network thread, never held in memory, with the package bound.
+  const auto sent = net().RequestsTo(std::string(kContent) + "tvbox-5-release.apk");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request.download_file, saved);
+  EXPECT_FALSE(sent[0].request.append_to_file);
+  EXPECT_EQ(sent[0].request.max_file_bytes, VersionCheck::maxPackageBytes);
+  EXPECT_EQ(sent[0].request.timeout_ms, 0);
   EXPECT_EQ(host->CallsOf("InstallApk"), (std::vector<HostCall>{{"InstallApk", {saved.string()}}}));
   EXPECT_EQ(host->Count("startActivity"), 0u);  // no own installer on the set-top box
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 0u);
@@ -541,15 +549,36 @@ TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHost
   EXPECT_NE(GameNetwork::downloadName, "正在更新安装包，请稍后(版本12 至 13)。。。");
 }
 
-TEST_F(LauncherMenuTest, ADownloadThatIsNoPackageReachesNoInstaller) {
-  net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
-  net().Respond(std::string(kContent) + "tvbox-5-release.apk", FakeResponse::Ok("<html>"));
-  LogCapture log;
-  Start();
-  engine().RunFrames(3);
-  EXPECT_EQ(host->Count("InstallApk"), 0u);
-  EXPECT_TRUE(log.Contains(LogType::kError, "APK下载失败："));
-  EXPECT_FALSE(std::filesystem::exists(test_engine_.DataFolder() / "tvbox-5-release.apk"));
+TEST_F(LauncherMenuTest, OnlyAWholeBoundedAndroidPackageReachesTheHostsInstaller) {
+  struct Case {
+    const char* name;
+    FakeResponse answer;
+  };
+  const std::string package = std::string("PK\x03\x04", 4) + "rest";
+  const Case cases[] = {
+      {"two bytes", FakeResponse::Ok("PK")},
+      {"an error page served 200", FakeResponse::Ok("<html>")},
+      {"nothing", FakeResponse::Ok("")},
+      {"longer than the bound", FakeResponse::Ok(package + std::string(4096, 'z'))},
+      {"shorter than announced", FakeResponse::Ok(package).WithHeader("Content-Length", "999")},
+      {"not there", FakeResponse::Status(404)},
+  };
+  const std::filesystem::path saved = test_engine_.DataFolder() / "tvbox-5-release.apk";
+  VersionCheck::maxPackageBytes = 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->ClearCalls();
+    engine::testing::WriteFile(saved, "old package");
+    net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
+    net().Respond(std::string(kContent) + "tvbox-5-release.apk", c.answer);
+    LogCapture log;
+    Start();
+    engine().RunFrames(3);
+    EXPECT_EQ(host->Count("InstallApk"), 0u);
+    EXPECT_TRUE(log.Contains(LogType::kError, "APK下载失败："));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+  }
+  VersionCheck::maxPackageBytes = int64_t{256} << 20;
 }
 
 }  // namespace
