@@ -8,9 +8,10 @@
 //   // <empty line>
 //
 // Warnings, asserts and information messages are not written. The log is bounded: when an
-// entry would take "crash_log.txt" past half of maxBytes, the file becomes the previous copy
-// "crash_log.txt.1" (replacing the one before) and a new file is begun, so the newest entries are
-// always kept and the two files together stay within the bound.
+// entry would take "crash_log.txt" past half of the bound (kDefaultMaxBytes unless SetMaxBytes
+// says otherwise), the file becomes the previous copy "crash_log.txt.1" (replacing the one
+// before) and a new file is begun, so the newest entries are always kept and the two files
+// together stay within the bound.
 //
 // Lifetime and threading: the handler subscribes to the log when created and keeps its object
 // across scene loads; it unsubscribes when destroyed. Log hooks run on whichever thread logged,
