@@ -179,6 +179,7 @@ class Vantrelle_Scroll : public engine::Component {
 
  private:
   void RestartCentring();
+  void LeaveGrouping();
   void OnSelectionChange();
   // (n * 0.5 rounded, halves away from zero) - 1.
   static int MiddleOf(int count);
@@ -203,6 +204,7 @@ class Vantrelle_Scroll : public engine::Component {
   std::string lastText;
   bool updateVisibleObjects = false;
   bool caret_listener_added_ = false;
+  int builds_started_ = 0;
   int visibility_refreshes_ = 0;
   bool building_ = false;
   const engine::Camera* build_camera_ = nullptr;
