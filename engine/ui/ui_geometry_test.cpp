@@ -252,6 +252,13 @@ TEST(CameraTest, MainIsTheFirstEnabledCameraTaggedMain) {
   auto* main = engine.CreateObject("Main")->AddComponent<Camera>();
   main->taggedMain = true;
   EXPECT_EQ(Camera::Main(engine), main);
+  // An earlier camera that becomes eligible wins again; one being destroyed is gone at once.
+  disabled->SetEnabled(true);
+  EXPECT_EQ(Camera::Main(engine), disabled);
+  engine.Destroy(disabled->GetGameObject());
+  EXPECT_EQ(Camera::Main(engine), main);
+  engine.Step();
+  EXPECT_EQ(Camera::Main(engine), main);
 }
 
 }  // namespace
