@@ -67,6 +67,16 @@ class Component {
   Engine& GetEngine() const;
   const std::string& ObjectName() const;
 
+  // The frame notifications a component's class overrides (AddComponent works them out from
+  // the class). The frame loop visits only the components that have one, so a scene of many
+  // passive widgets costs nothing per frame.
+  enum FrameSteps : uint8_t {
+    kFirstFrameStep = 1,
+    kFixedStep = 2,
+    kFrameStep = 4,
+    kLateFrameStep = 8,
+  };
+
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
@@ -128,6 +138,8 @@ class Component {
   GameObject* object_ = nullptr;
   HandleId handle_;
   size_t live_index_ = 0;  // slot in the engine's component list
+  size_t stepping_index_ = 0;  // slot in the engine's list of components with frame steps
+  uint8_t frame_steps_ = 0;    // FrameSteps
   bool enabled_ = true;
   bool created_ = false;       // OnCreate has run
   bool started_ = false;       // OnFirstFrame has run

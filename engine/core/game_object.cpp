@@ -18,9 +18,10 @@ GameObject::~GameObject() {
   components_.clear();
 }
 
-Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
+Component* GameObject::AttachComponent(std::unique_ptr<Component> component, uint8_t frame_steps) {
   Component* raw = component.get();
   raw->object_ = this;
+  raw->frame_steps_ = frame_steps;
   raw->destroy_pending_ = destroy_pending_;
   components_.push_back(std::move(component));
   engine_.OnComponentAttached(raw);

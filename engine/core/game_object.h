@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -71,7 +72,7 @@ class GameObject {
   friend class Engine;
   friend class Scene;
 
-  Component* AttachComponent(std::unique_ptr<Component> component);
+  Component* AttachComponent(std::unique_ptr<Component> component, uint8_t frame_steps);
   void PropagateActive(bool active);
   std::unique_ptr<GameObject> DetachFromParent();
   void SetSceneOfTree(Scene* scene);
@@ -95,9 +96,27 @@ class GameObject {
 
 #include "engine/core/component.h"
 
+namespace engine::detail {
+
+// Which frame notifications T overrides: a member pointer to a notification T only inherits
+// has Component's type. (An override must be public for this to see it.)
+template <typename T>
+constexpr uint8_t FrameStepsOf() {
+  using Inherited = void (Component::*)();
+  uint8_t steps = 0;
+  if constexpr (!std::is_same_v<decltype(&T::OnFirstFrame), Inherited>) steps |= Component::kFirstFrameStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnFixedStep), Inherited>) steps |= Component::kFixedStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnFrame), Inherited>) steps |= Component::kFrameStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnLateFrame), Inherited>) steps |= Component::kLateFrameStep;
+  return steps;
+}
+
+}  // namespace engine::detail
+
 template <typename T, typename... Args>
 T* engine::GameObject::AddComponent(Args&&... args) {
-  return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+  return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<Args>(args)...),
+                                         detail::FrameStepsOf<T>()));
 }
 
 template <typename T>
