@@ -116,6 +116,11 @@ class Component {
   bool IsRunning(const RoutineHandle& handle) const;
   size_t RoutineCount() const { return routines_.size(); }
 
+ protected:
+  // For the transform classes: their object keeps them at hand (GameObject::TransformSlot), so
+  // that geometry never searches an object's components.
+  void MarkAsTransform() { is_transform_ = true; }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -140,6 +145,7 @@ class Component {
   size_t live_index_ = 0;  // slot in the engine's component list
   size_t stepping_index_ = 0;  // slot in the engine's list of components with frame steps
   uint8_t frame_steps_ = 0;    // FrameSteps
+  bool is_transform_ = false;
   bool enabled_ = true;
   bool created_ = false;       // OnCreate has run
   bool started_ = false;       // OnFirstFrame has run

@@ -405,6 +405,7 @@ void Engine::RunDestruction() {
       if (it == list.end()) continue;
       std::unique_ptr<Component> doomed = std::move(*it);
       list.erase(it);
+      if (owner->transform_ == c) owner->transform_ = nullptr;
       OnComponentGone(doomed.get());
       doomed.reset();
     }

@@ -22,6 +22,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, uin
   Component* raw = component.get();
   raw->object_ = this;
   raw->frame_steps_ = frame_steps;
+  if (raw->is_transform_ && transform_ == nullptr) transform_ = raw;
   raw->destroy_pending_ = destroy_pending_;
   components_.push_back(std::move(component));
   engine_.OnComponentAttached(raw);

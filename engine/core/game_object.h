@@ -63,6 +63,9 @@ class GameObject {
   template <typename T>
   T* GetComponentInChildren(bool include_inactive = false) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // The object's transform component (the first one attached that marked itself as one), or
+  // null; engine/ui/transform.h gives it its type.
+  Component* TransformSlot() const { return transform_; }
 
   // Calls the method registered under `name` on every component of this object that has it.
   // Returns how many received it.
@@ -90,6 +93,7 @@ class GameObject {
   bool destroy_requested_ = false;  // Destroy was asked for this object itself
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  Component* transform_ = nullptr;
 };
 
 }  // namespace engine

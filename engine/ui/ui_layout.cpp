@@ -30,7 +30,7 @@ std::vector<LaidOutChild> LayoutChildren(const GameObject& group) {
   std::vector<LaidOutChild> out;
   for (const auto& child : group.Children()) {
     if (!child->ActiveSelf() || child->IsDestroyPending()) continue;
-    auto* rect = child->GetComponent<RectTransform>();
+    auto* rect = FindRectTransform(*child);
     if (rect == nullptr) continue;
     const auto* element = child->GetComponent<LayoutElement>();
     if (element != nullptr && !element->Enabled()) element = nullptr;
@@ -46,7 +46,7 @@ void HorizontalOrVerticalLayoutGroup::SetLayoutHorizontal() { LayoutAxis(0); }
 void HorizontalOrVerticalLayoutGroup::SetLayoutVertical() { LayoutAxis(1); }
 
 void HorizontalOrVerticalLayoutGroup::LayoutAxis(int axis) {
-  const auto* own = GetComponent<RectTransform>();
+  const auto* own = FindRectTransform(*GetGameObject());
   if (own == nullptr) return;
   const Rect bounds = own->rect();
   const float extent = axis == 0 ? bounds.width : bounds.height;
@@ -98,7 +98,7 @@ std::string HorizontalOrVerticalLayoutGroup::DescribeFields() const {
 }
 
 RectTransform* ScrollRect::ViewRect() const {
-  return viewport != nullptr ? viewport : GetComponent<RectTransform>();
+  return viewport != nullptr ? viewport : FindRectTransform(*GetGameObject());
 }
 
 namespace {
