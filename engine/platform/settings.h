@@ -63,6 +63,8 @@ class Settings {
 
  private:
   void Load();
+  // Stores `value` under `key`, marking the store changed only when it differs.
+  void Put(std::string_view key, nlohmann::json value);
   bool CrashesAt(SaveStep step) const { return crash_ && crash_->step == step; }
 
   std::filesystem::path folder_;
