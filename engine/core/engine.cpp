@@ -312,6 +312,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
     raw->destroy_pending_ = parent->destroy_pending_;
     parent->children_.push_back(std::move(object));
+    parent->ChildChanged();
   } else {
     PlaceRoot(std::move(object), *active_scene_);
   }
@@ -345,6 +346,7 @@ void Engine::Destroy(GameObject* object) {
     GameObject* o = stack.back();
     stack.pop_back();
     o->destroy_pending_ = true;
+    o->NotifyParent();
     for (auto& c : o->components_) c->destroy_pending_ = true;
     for (auto& child : o->children_) stack.push_back(child.get());
   }
@@ -406,6 +408,7 @@ void Engine::RunDestruction() {
       std::unique_ptr<Component> doomed = std::move(*it);
       list.erase(it);
       if (owner->transform_ == c) owner->transform_ = nullptr;
+      owner->NotifyParent();
       OnComponentGone(doomed.get());
       doomed.reset();
     }

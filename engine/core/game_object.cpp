@@ -25,6 +25,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, uin
   if (raw->is_transform_ && transform_ == nullptr) transform_ = raw;
   raw->destroy_pending_ = destroy_pending_;
   components_.push_back(std::move(component));
+  NotifyParent();
   engine_.OnComponentAttached(raw);
   if (active_in_hierarchy_ && !destroy_pending_) engine_.ActivateComponent(raw);
   return raw;
@@ -33,6 +34,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, uin
 void GameObject::SetActive(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;
+  NotifyParent();
   const bool now = active && (parent_ == nullptr || parent_->active_in_hierarchy_);
   if (now != active_in_hierarchy_) PropagateActive(now);
 }
@@ -70,6 +72,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromParent() {
                          [this](const auto& p) { return p.get() == this; });
   std::unique_ptr<GameObject> self = std::move(*it);
   siblings.erase(it);
+  NotifyParent();
   parent_ = nullptr;
   return self;
 }
@@ -89,6 +92,7 @@ void GameObject::SetParent(GameObject* new_parent) {
   parent_ = new_parent;
   if (new_parent != nullptr) {
     new_parent->children_.push_back(std::move(self));
+    new_parent->ChildChanged();
   } else {
     target_scene->roots_.push_back(std::move(self));
   }
@@ -125,6 +129,7 @@ void GameObject::SetSiblingIndex(int index) {
   std::unique_ptr<GameObject> self = std::move(siblings[from]);
   siblings.erase(siblings.begin() + from);
   siblings.insert(siblings.begin() + to, std::move(self));
+  NotifyParent();
 }
 
 int GameObject::SendMessage(const std::string& name, const std::string& argument) {

@@ -9,6 +9,7 @@
 // frame and takes the children along. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -42,6 +43,9 @@ class GameObject {
 
   GameObject* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& Children() const { return children_; }
+  // Changes whenever a child comes or goes, moves among its siblings, is switched on or off,
+  // is destroyed, or gains or loses a component: a layout can keep what it found until then.
+  uint64_t ChildrenVersion() const { return children_version_; }
   GameObject* FindChild(const std::string& name) const;  // direct children, active or not
   // Moves this object under `new_parent` (null: to the root of its scene), keeping its flags.
   // Leaving a tree that is being destroyed saves it (unless Destroy was asked for it itself);
@@ -81,6 +85,10 @@ class GameObject {
   void SetSceneOfTree(Scene* scene);
   // Destroy marks after a move: what was asked for itself, or sits in a dying tree.
   void ApplyDestroyMark(bool inherited);
+  void ChildChanged() { ++children_version_; }
+  void NotifyParent() {
+    if (parent_ != nullptr) parent_->ChildChanged();
+  }
 
   Engine& engine_;
   std::string name_;
@@ -94,6 +102,7 @@ class GameObject {
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   Component* transform_ = nullptr;
+  uint64_t children_version_ = 0;
 };
 
 }  // namespace engine
