@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +133,7 @@ void BM_BuildCategory(benchmark::State& state) {
     while (frames < 600) {
       engine.Step();
       const auto now = Clock::now();
+      if (std::getenv("BENCH_FRAMES") != nullptr) std::fprintf(stderr, "frame %d: %.2f ms\n", frames, Ms(now - frame_start));
       longest_ms = std::max(longest_ms, Ms(now - frame_start));
       frame_start = now;
       ++frames;

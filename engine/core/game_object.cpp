@@ -68,10 +68,12 @@ GameObject* GameObject::FindChild(const std::string& name) const {
 
 std::unique_ptr<GameObject> GameObject::DetachFromParent() {
   auto& siblings = parent_ != nullptr ? parent_->children_ : scene_->roots_;
-  auto it = std::find_if(siblings.begin(), siblings.end(),
+  // From the end: children made last and taken away first (a strip torn down from its end)
+  // are found at once and leave nothing to shift.
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(),
                          [this](const auto& p) { return p.get() == this; });
   std::unique_ptr<GameObject> self = std::move(*it);
-  siblings.erase(it);
+  siblings.erase(std::next(it).base());
   NotifyParent();
   parent_ = nullptr;
   return self;
