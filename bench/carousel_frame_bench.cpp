@@ -5,6 +5,7 @@
 // and the leave report their longest frame: that is what a player sees as a stall.
 //
 //   ./build/bench/carousel_frame_bench --benchmark_filter=/2000
+//   BENCH_FRAMES=1 ./build/bench/carousel_frame_bench --benchmark_filter=Build   # every frame
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,6 +53,17 @@ void PublishCategory(int games_count) {
   kiosk::GameNetwork::myCustomGameTypeList[0] = games;
 }
 
+// The engine with the kiosk's scenes and, as the first scene of the kiosk leaves it, a session
+// object kept across loads (the backend never answers, so the catalogue stays the bench's).
+void Prepare(engine::testing::TestEngine& test_engine) {
+  test_engine.fake_transport().SetDefault(engine::testing::FakeResponse::Never());
+  engine::Engine& engine = *test_engine;
+  scenes::RegisterKioskScenes(engine, "kiosk");
+  // GameNetwork keeps its object across loads itself.
+  engine::GameObject* session = engine.CreateObject("GameNetwork");
+  session->AddComponent<kiosk::GameNetwork>();
+}
+
 // "Game" loaded and its strip built and centred, or null.
 kiosk::Vantrelle_Scroll* EnterGame(engine::Engine& engine, size_t tiles) {
   engine.LoadScene("Game");
@@ -78,8 +90,8 @@ void BM_GameFrameWhileCentring(benchmark::State& state) {
   const auto tiles = static_cast<size_t>(state.range(0));
   PublishCategory(static_cast<int>(tiles));
   engine::testing::TestEngine test_engine;
+  Prepare(test_engine);
   engine::Engine& engine = *test_engine;
-  scenes::RegisterKioskScenes(engine, "kiosk");
   kiosk::Vantrelle_Scroll* carousel = EnterGame(engine, tiles);
   if (carousel == nullptr) {
     state.SkipWithError("the strip was not built");
@@ -107,13 +119,14 @@ void BM_BuildCategory(benchmark::State& state) {
   const auto tiles = static_cast<size_t>(state.range(0));
   PublishCategory(static_cast<int>(tiles));
   engine::testing::TestEngine test_engine;
+  Prepare(test_engine);
   engine::Engine& engine = *test_engine;
-  scenes::RegisterKioskScenes(engine, "kiosk");
   kiosk::Vantrelle_Scroll* carousel = EnterGame(engine, tiles);
   if (carousel == nullptr) {
     state.SkipWithError("the strip was not built");
     return;
   }
+  const bool list_frames = std::getenv("BENCH_FRAMES") != nullptr;
   double longest_ms = 0;
   int frames = 0;
   for (auto _ : state) {
@@ -133,7 +146,7 @@ void BM_BuildCategory(benchmark::State& state) {
     while (frames < 600) {
       engine.Step();
       const auto now = Clock::now();
-      if (std::getenv("BENCH_FRAMES") != nullptr) std::fprintf(stderr, "frame %d: %.2f ms\n", frames, Ms(now - frame_start));
+      if (list_frames) std::fprintf(stderr, "build of %zu, frame %d: %.2f ms\n", tiles, frames, Ms(now - frame_start));
       longest_ms = std::max(longest_ms, Ms(now - frame_start));
       frame_start = now;
       ++frames;
@@ -152,8 +165,8 @@ void BM_LeaveGame(benchmark::State& state) {
   const auto tiles = static_cast<size_t>(state.range(0));
   PublishCategory(static_cast<int>(tiles));
   engine::testing::TestEngine test_engine;
+  Prepare(test_engine);
   engine::Engine& engine = *test_engine;
-  scenes::RegisterKioskScenes(engine, "kiosk");
   double longest_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
