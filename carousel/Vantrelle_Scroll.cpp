@@ -173,6 +173,9 @@ void Vantrelle_Scroll::RestartCentring() {
 engine::Routine Vantrelle_Scroll::Restart() {
   // This routine may run on the relay's object: check at each step that we still exist.
   const engine::WeakRef<Vantrelle_Scroll> self = GetWeakRef<Vantrelle_Scroll>();
+  // One build at a time: a newer build (a category step while this one waits) supersedes
+  // this one, so the strip gets the tiles of the last category asked, once.
+  const int build = ++builds_started_;
   if (searchInputField != nullptr && !caret_listener_added_) {
     caret_listener_added_ = true;
     engine::ui::InputField* field = searchInputField;
@@ -183,6 +186,7 @@ engine::Routine Vantrelle_Scroll::Restart() {
   if (searchNumResults != nullptr) searchNumResults->text = "";
   CreateGroups();
   for (Vantrelle_Group* group : groups) group->GetGameObject()->SetActive(false);
+  LeaveGrouping();
   if (parentGroupsList != nullptr) {
     if (auto* row = parentGroupsList->GetComponent<engine::ui::HorizontalLayoutGroup>()) {
       row->spacing = groupsSeparation;
@@ -200,7 +204,7 @@ engine::Routine Vantrelle_Scroll::Restart() {
   if (imagesFadeCanvas != nullptr) imagesFadeCanvas->FadeTime = onPanelChangeFadeTime;
   if (groupsFadeCanvas != nullptr) groupsFadeCanvas->FadeTime = onPanelChangeFadeTime;
   co_await engine::WaitSeconds(0.1);
-  if (!self) co_return;
+  if (!self || builds_started_ != build) co_return;
 
   auto list = GameNetwork::myCustomGameTypeList.find(GameNetwork::isDoules);
   if (list == GameNetwork::myCustomGameTypeList.end() || list->second == nullptr) co_return;
@@ -233,7 +237,7 @@ engine::Routine Vantrelle_Scroll::Restart() {
     if (staging_ && (i + 1) % kTilesPerFrame == 0 && i + 1 < games->size()) {
       co_await engine::NextFrame();
       // Cleared or superseded meanwhile: the newer build (or none) is the one that counts.
-      if (!self || build_generation_ != generation) co_return;
+      if (!self || builds_started_ != build || build_generation_ != generation) co_return;
     }
   }
   const bool staged = staging_;
@@ -485,6 +489,16 @@ void Vantrelle_Scroll::ShowVisibleActiveButtons() {
   }
 }
 
+// The groups of the old strip are gone with it: its group list and the dropdown's old choice
+// must not stay on screen over the new one.
+void Vantrelle_Scroll::LeaveGrouping() {
+  actualDisplayingGroup = {};
+  if (GroupByDropDown != nullptr) GroupByDropDown->SetValueWithoutNotify(0);
+  if (groupsFadeCanvas != nullptr && panelGroups != nullptr && panelGroups->GetGameObject()->ActiveSelf()) {
+    groupsFadeCanvas->FadeOut();
+  }
+}
+
 void Vantrelle_Scroll::ClearButtons() {
   // A build still making tiles stops: what it made so far goes with the rest.
   ++build_generation_;
@@ -507,8 +521,15 @@ void Vantrelle_Scroll::ClearButtons() {
   selectedElementPos = -1;
   previous = -1;
   previousSelectedButton = -2;
+  // The ends of an open group leave the strip too: a return button is destroyed, a neighbour
+  // group's button goes back to the group list.
+  DestroyReturnButtons();
+  if (leftButton || rightButton) PutGroupsBack();
   leftButton = {};
   rightButton = {};
+  // The empty strip's middle, so that the frame's clamp holds it still at 0.
+  centerButton = MiddleOf(0);
+  SetStripX(0);
   engine::Log::Info("Buttons cleared");
 }
 
@@ -643,7 +664,9 @@ void Vantrelle_Scroll::SelectUpOrRightButton_Click() {
   } else {
     const int after = ActivePositionOf(selectedElementPos + 1);
     if (after >= 0) next = TileOf(activeButtons[static_cast<size_t>(after)]);
-    if (next == nullptr && !elements.empty()) next = elements.front();
+    // The selection is not among the visible tiles (a search hid it): the first visible one,
+    // never a hidden tile.
+    if (next == nullptr) next = TileOf(activeButtons.front());
   }
   if (next == nullptr) return;
   selectedElementID = next->elementID;
@@ -862,6 +885,7 @@ void Vantrelle_Scroll::CreateGroups() {
   // The buttons of an earlier build go, so that sibling indexes count only the new ones.
   for (Vantrelle_Group* group : groups) GetEngine().Destroy(group->GetGameObject());
   groups.clear();
+  centerGroupsButton = MiddleOf(0);
   if (parentGroupsList == nullptr || btnGroup.empty()) return;
   engine::GameObject* list = parentGroupsList->GetGameObject();
   auto make = [&](const std::string& name, int index) {
@@ -1069,7 +1093,8 @@ void Vantrelle_Scroll::SearchElements_Click() {
     return;
   }
   std::string text = searchInputField != nullptr ? searchInputField->text() : std::string();
-  if (text.size() > kMaxSearchText) text.resize(kMaxSearchText);
+  // Cut between characters: half a character would make the whole pattern invalid.
+  if (text.size() > kMaxSearchText) text = engine::CutUtf8(text, kMaxSearchText);
   for (Vantrelle_Group* group : groups) group->ResetGroup();
 
   // A person's pattern: linear-time matching, and a text that is no valid pattern matches

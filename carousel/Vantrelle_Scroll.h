@@ -191,6 +191,7 @@ class Vantrelle_Scroll : public engine::Component {
 
  private:
   void RestartCentring();
+  void LeaveGrouping();
   void OnSelectionChange();
   // (n * 0.5 rounded, halves away from zero) - 1.
   static int MiddleOf(int count);
@@ -222,6 +223,7 @@ class Vantrelle_Scroll : public engine::Component {
   std::string lastText;
   bool updateVisibleObjects = false;
   bool caret_listener_added_ = false;
+  int builds_started_ = 0;
   int visibility_refreshes_ = 0;
   bool building_ = false;
   bool staging_ = false;

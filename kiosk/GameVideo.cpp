@@ -70,6 +70,7 @@ void GameVideo::OnAppPause(bool paused) {
 
 void GameVideo::PlayMp4(const std::string& videoUrl) {
   GameNetwork::videopath = videoUrl;
+  requested_ = videoUrl;
   StartRoutine(LoadMedia(videoUrl), "LoadMedia");
 }
 
@@ -85,7 +86,11 @@ engine::Routine GameVideo::LoadMedia(std::string videoUrl) {
       return;
     }
     GameVideo* video = self.Get();
-    if (video != nullptr && !video->IsDestroyPending()) video->PlayVideo(*localPath);
+    if (video == nullptr || video->IsDestroyPending()) return;
+    // A download that ends after a newer request belongs to a game no longer selected: it
+    // stays in the cache but does not replace the newer preview.
+    if (video->requested_ != videoUrl) return;
+    video->PlayVideo(*localPath);
   };
   auto on_progress = [](float progress) {
     engine::Log::Info(fmt::format("视频下载进度: {0:.1f}%", progress * 100));

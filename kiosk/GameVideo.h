@@ -9,7 +9,8 @@
 //   engine.FindComponent<kiosk::GameVideo>()->SetAudioVolume(0);   // while a warning sounds
 //
 // A cached video plays within the PlayMp4 call; an uncached one plays when its download ends,
-// replacing whatever plays then, so the download that completes last decides what is shown.
+// and only if it is still the last video asked for: a late download never replaces the preview
+// of the game selected since.
 // A file the player cannot open, or that fails while playing, is deleted so that the next
 // request for its URL downloads it again.
 //
@@ -58,6 +59,8 @@ class GameVideo : public engine::Component {
 
   // The player subscribed to at creation, resolved again when the preview goes.
   engine::WeakRef<engine::VideoPlayer> subscribed_;
+  // The URL of the last PlayMp4: the only download allowed to take over the player.
+  std::string requested_;
   int listener_ids_[3] = {0, 0, 0};
 };
 

@@ -116,7 +116,7 @@ TEST_F(GameVideoTest, CachedVideoOpensWithinTheCallAndLoops) {
   EXPECT_FALSE(player_->IsFinished());
 }
 
-TEST_F(GameVideoTest, DownloadThatCompletesLastDecidesWhatIsShown) {
+TEST_F(GameVideoTest, LateDownloadDoesNotReplaceTheNewerPreview) {
   const fs::path cached = PutInCache(kCachedUrl, Fixture("clip_1s.mp4"));
   media_[kRemoteUrl] = Media{Fixture("clip_3s.mp4"), 1.0};
   GameVideo* preview = AddPreview();
@@ -124,15 +124,19 @@ TEST_F(GameVideoTest, DownloadThatCompletesLastDecidesWhatIsShown) {
 
   preview->PlayMp4(kRemoteUrl);
   EXPECT_FALSE(player_->IsOpen());
-  preview->PlayMp4(kCachedUrl);
+  preview->PlayMp4(kCachedUrl);  // the selection moved on before the download ended
   EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
 
   engine().Advance(3);
-  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(CachedPath(kRemoteUrl)));
-  EXPECT_TRUE(player_->IsPlaying());
   EXPECT_TRUE(log.Contains(LogType::kInfo, "视频下载进度: 100.0%"));
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(cached));
+  EXPECT_TRUE(player_->IsPlaying());
   // The replay after a launched game uses the last request, never a local path.
   EXPECT_EQ(GameNetwork::videopath, kCachedUrl);
+
+  // The finished download is kept: asking for it again plays it at once.
+  preview->PlayMp4(kRemoteUrl);
+  EXPECT_EQ(fs::path(player_->CurrentPath()), fs::absolute(CachedPath(kRemoteUrl)));
 }
 
 TEST_F(GameVideoTest, UnplayableCachedFileIsDeletedAndFetchedAgainNextTime) {

@@ -27,7 +27,8 @@ void JoystickInput::ClickSelectedTile() {
     return;  // nothing (valid) selected
   }
   auto* tile = strip.buttons[id]->GetComponent<MyCustomElementUI>();
-  if (tile == nullptr) return;
+  // A selection the search has hidden is not the player's to launch.
+  if (tile == nullptr || !strip.buttons[id]->ActiveSelf()) return;
   if (audioClipStart != nullptr && audioSource != nullptr) audioSource->PlayOneShot(audioClipStart);
   tile->SelectThis_Click();
 }

@@ -487,5 +487,203 @@ TEST_F(CarouselSceneTest, VerticalStripTurnsEveryTileUpright) {
               1.0f, 1e-5);
 }
 
+
+// --- the strip under quick, awkward input ---
+
+// `count` games named "<prefix> 0", "<prefix> 1", ... with ids from `first`.
+std::vector<GameTypeList> Category(const std::string& prefix, int count, int first) {
+  std::vector<GameTypeList> games;
+  for (int i = 0; i < count; ++i) games.push_back(Game(first + i, prefix + " " + std::to_string(i)));
+  return games;
+}
+
+class CarouselInputTest : public CarouselSceneTest {
+ protected:
+  // Categories 1 and 2 beside the strip's category 0.
+  void PublishMoreCategories() {
+    GameNetwork::myCustomGameTypeList[1] = std::make_shared<GameList>(Category("One", 4, 10));
+    GameNetwork::myCustomGameTypeList[2] = std::make_shared<GameList>(Category("Two", 5, 20));
+  }
+  JoystickInput* Relay() {
+    auto* relay = engine().FindComponent<JoystickInput>();
+    EXPECT_NE(relay, nullptr);
+    return relay;
+  }
+  // The tiles standing in the strip, destroyed ones left out.
+  std::vector<MyCustomElementUI*> StripTiles() {
+    std::vector<MyCustomElementUI*> out;
+    for (const auto& child : carousel_->parentImagesList->GetGameObject()->Children()) {
+      if (child->IsDestroyPending()) continue;
+      if (auto* tile = child->GetComponent<MyCustomElementUI>()) out.push_back(tile);
+    }
+    return out;
+  }
+  size_t StripChildren() {
+    size_t n = 0;
+    for (const auto& child : carousel_->parentImagesList->GetGameObject()->Children()) {
+      if (!child->IsDestroyPending()) ++n;
+    }
+    return n;
+  }
+  Vantrelle_Group* Group(const std::string& name) {
+    for (Vantrelle_Group* g : carousel_->groups) {
+      if (g->GroupName() == name) return g;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(CarouselInputTest, QuickCategoryStepsBuildTheLastCategoryAskedOnce) {
+  struct Case {
+    const char* name;
+    bool during_first_build;  // the first step comes before the scene's own build has run
+    double gap;               // seconds between the steps; < 0: one frame
+  };
+  const Case cases[] = {
+      {"same frame", false, 0},
+      {"one frame apart", false, -1},
+      {"0.05 s apart", false, 0.05},
+      {"during the scene's own build", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameNetwork::isDoules = 0;
+    PublishMoreCategories();
+    if (c.during_first_build) {
+      GameNetwork::myCustomGameTypeList[0] = std::make_shared<GameList>(Category("Zero", 6, 0));
+      engine().LoadScene("browse");
+      engine().Step();
+      carousel_ = Vantrelle_Scroll::instance.Get();
+      ASSERT_NE(carousel_, nullptr);
+    } else {
+      Build(Category("Zero", 6, 0));
+      PublishMoreCategories();
+    }
+    JoystickInput* relay = Relay();
+    relay->OnClickDp();
+    if (c.gap < 0) {
+      engine().Step();
+    } else if (c.gap > 0) {
+      engine().Advance(c.gap);
+    }
+    relay->OnClickDp();
+    engine().Advance(1.5);
+    EXPECT_EQ(GameNetwork::isDoules, 2);
+    ASSERT_EQ(carousel_->buttons.size(), 5u);
+    const std::vector<MyCustomElementUI*> tiles = StripTiles();
+    ASSERT_EQ(tiles.size(), 5u);
+    for (MyCustomElementUI* tile : tiles) EXPECT_EQ(tile->myCustomData->versionData.rfind("Two ", 0), 0u);
+  }
+}
+
+TEST_F(CarouselInputTest, CategoryChangeLeavesGroupingForTheNewStrip) {
+  struct Case {
+    const char* name;
+    const char* open;  // the group open at the change; null: the group list is shown
+  };
+  for (const Case& c : {Case{"group list shown", nullptr}, Case{"group open", "A"}}) {
+    SCOPED_TRACE(c.name);
+    GameNetwork::isDoules = 0;
+    Build({Game(0, "Alpha"), Game(1, "Ceres"), Game(2, "Zelda"), Game(3, "Éclair")});
+    PublishMoreCategories();
+    carousel_->GroupByDropDown->SetValue(2);
+    engine().Advance(0.5);
+    if (c.open != nullptr) {
+      Group(c.open)->OpenGroup_Click();
+      engine().Advance(0.5);
+      ASSERT_NE(carousel_->LeftEndButton(), nullptr);  // a return button in the strip
+    }
+    Relay()->OnClickDp();
+    engine().Advance(2.0);
+
+    // Only the new category's tiles stand in the strip, ungrouped, and the controls say so.
+    EXPECT_EQ(StripChildren(), 4u);
+    EXPECT_EQ(StripTiles().size(), 4u);
+    EXPECT_EQ(carousel_->LeftEndButton(), nullptr);
+    EXPECT_EQ(carousel_->RightEndButton(), nullptr);
+    EXPECT_TRUE(carousel_->panelImages->GetGameObject()->ActiveSelf());
+    EXPECT_FALSE(carousel_->panelGroups->GetGameObject()->ActiveSelf());
+    EXPECT_EQ(carousel_->GroupByDropDown->Value(), 0);
+    EXPECT_EQ(carousel_->GroupByDropDown->captionText->text, "No grouping");
+    // The tile the relay picked stands on the centre marker.
+    ASSERT_NE(carousel_->selectedElementID, -1);
+    engine().Step();
+    const glm::vec3 tile = engine::GetTransform(*Tile(carousel_->selectedElementID)->GetGameObject()).Position();
+    EXPECT_NEAR(tile.x, carousel_->center->Position().x, 1e-3);
+  }
+}
+
+TEST_F(CarouselInputTest, ClearedStripWithoutRebuildStandsStill) {
+  BuildGames(6);
+  ASSERT_EQ(carousel_->CenterButton(), 2);
+  carousel_->ClearButtons();
+  std::vector<float> xs;
+  for (int i = 0; i < 4; ++i) {
+    engine().Step();
+    xs.push_back(StripX());
+  }
+  EXPECT_EQ(xs, (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(CarouselInputTest, SearchHidingTheSelectionLeavesOnlyVisibleTilesToMoveToAndLaunch) {
+  struct Case {
+    const char* name;
+    const char* search;
+    int move;        // +1 right, -1 left, 0 none
+    int selected;    // afterwards
+    bool launches;   // the confirm launches the selected game
+  };
+  const Case cases[] = {
+      {"right goes to a visible tile", "Game [12]", +1, 1, true},
+      {"left goes to a visible tile", "Game [12]", -1, 2, true},
+      {"hidden selection is not launched", "Game [12]", 0, 5, false},
+      {"nothing visible: nothing to move to or launch", "nothing", +1, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildGames(6);
+    JoystickInput* relay = Relay();
+    carousel_->SelectButtonByID_Click(5);
+    engine().Advance(1.0);
+    carousel_->searchInputField->SetText(c.search);
+    ASSERT_FALSE(Tile(5)->GetGameObject()->ActiveSelf());
+    if (c.move > 0) relay->OnClickRp();
+    if (c.move < 0) relay->OnClickLp();
+    EXPECT_EQ(carousel_->selectedElementID, c.selected);
+    engine::testing::LogCapture log;
+    relay->OnClickStart();  // the selected tile: a launch
+    EXPECT_EQ(log.Contains(LogType::kInfo, "id: "), c.launches);
+    if (c.launches) {
+      EXPECT_TRUE(log.Contains(LogType::kInfo, "id: " + Tile(c.selected)->path));
+    }
+  }
+}
+
+TEST_F(CarouselInputTest, LongSearchTextIsCutBetweenCharacters) {
+  Build({Game(0, "Super Mario"), Game(1, "Zelda")});
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  auto pad = [](std::string head, size_t to) {
+    while (head.size() + 2 <= to) head += "b?";
+    return head;
+  };
+  // Each text straddles the 256-byte limit with a character of 2, 3 or 4 bytes.
+  const Case cases[] = {
+      {"two-byte character", pad("Mario", 255) + "é" + "tail"},
+      {"three-byte character", pad("ario", 254) + "马" + "tail"},
+      {"four-byte character", pad("Mario", 253) + "😀" + "tail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.text.size(), 256u);
+    carousel_->searchInputField->SetText(c.text);
+    EXPECT_EQ(carousel_->searchNumResults->text, "1 result");
+    ASSERT_EQ(carousel_->activeButtons.size(), 1u);
+    EXPECT_EQ(carousel_->activeButtons[0], Tile(0)->GetGameObject());
+  }
+}
+
 }  // namespace
 }  // namespace kiosk

@@ -6,17 +6,10 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 namespace engine::screen {
 namespace {
-
-// Cuts `text` to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(const std::string& text, size_t bytes) {
-  if (text.size() <= bytes) return text;
-  size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 int WrapAlign(TextAlign align) {
   switch (align) {
