@@ -19,9 +19,12 @@
 //
 // Lifetime and threading: a scene component, main thread only. The action set is made with the
 // relay (also when it starts disabled) and lives as long as it; its map "Gameplay" is enabled
-// while the relay is enabled. Disabling the relay while a button is held reports that release
-// at once, inside the disabling. The held flags, pulses and trigger values are static, one set
-// per relay class, and survive scene loads. Pulses are routines on the relay: they end with it.
+// while the relay is enabled. Disabling the relay while a button is held (the input-mode
+// switch) reports that release at once, inside the disabling; a relay that ends with its scene
+// acts on nothing, since the scene change drops what is held first (a press belongs to the
+// scene and the relay that saw it). The held flags, pulses and trigger values are static, one
+// set per relay class, and survive scene loads. Pulses are routines on the relay: they end
+// with it.
 #pragma once
 
 #include <memory>

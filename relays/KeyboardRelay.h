@@ -20,7 +20,8 @@
 //
 // Lifetime and threading: a scene component, main thread only. The action set is made with the
 // relay and lives as long as it; its map is enabled while the relay is enabled, and disabling
-// it while a key is held runs that key's release inside the disabling. Flags, pulses,
+// it while a key is held (the input-mode switch) runs that key's release inside the disabling.
+// A key held when the scene changes is dropped first and forwards nothing. Flags, pulses,
 // `mousePos` and `mouseScroll` are static, one set per relay class. Pulses are routines on
 // the relay and end with it.
 #pragma once

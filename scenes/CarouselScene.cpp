@@ -1,5 +1,7 @@
 // The carousel scenes: "browse" without a paid session and "Game" during one, and the
 // templates of the carousel (tile, group button, return button).
+#include <utility>
+
 #include "carousel/FadeCanvas.h"
 #include "carousel/MyCustomData.h"
 #include "carousel/MyCustomElementUI.h"
@@ -31,6 +33,7 @@
 #include "relays/ChangeMode.h"
 #include "relays/JoystickInput.h"
 #include "relays/KeyboardInput.h"
+#include "scenes/CustomerServiceCard.h"
 #include "scenes/SceneBuilders.h"
 
 namespace scenes {
@@ -68,6 +71,15 @@ engine::ui::Text* AddText(Engine& engine, GameObject* parent, const char* name, 
   return text;
 }
 
+// A button of a dialog: a face and its label; a click calls `answer`.
+template <typename Answer>
+void AddDialogButton(Engine& engine, GameObject* dialog, const char* name, const char* label, Answer answer) {
+  GameObject* object = engine.CreateObject(name, dialog);
+  object->AddComponent<engine::ui::Image>();
+  object->AddComponent<engine::ui::Button>()->onClick.AddListener(std::move(answer));
+  engine.CreateObject("Label", object)->AddComponent<engine::ui::Text>()->text = label;
+}
+
 // A button of the group list: a title over a count label.
 void BuildGroupButton(GameObject& root, bool return_button) {
   Engine& engine = root.GetEngine();
@@ -78,9 +90,11 @@ void BuildGroupButton(GameObject& root, bool return_button) {
   auto* group = root.AddComponent<kiosk::Vantrelle_Group>();
   group->returnButton = return_button;
   group->button = button;
-  group->groupTitle = AddText(engine, &root, "Title", {220, 60}, {0, 25}, 36);
-  group->groupElementsCount = AddText(engine, &root, "Count", {220, 40}, {0, -35}, 20);
-  if (return_button) group->SetGroupName("Return");
+  group->groupTitle = AddText(engine, &root, "Title", {220, 60}, {0, 20}, 40);
+  group->groupTitle->alignment = engine::ui::TextAnchor::kMiddleCenter;
+  group->groupElementsCount = AddText(engine, &root, "Count", {220, 40}, {0, -38}, 26);
+  group->groupElementsCount->alignment = engine::ui::TextAnchor::kMiddleCenter;
+  if (return_button) group->SetGroupName("返回");
   const engine::WeakRef<kiosk::Vantrelle_Group> ref = group->GetWeakRef<kiosk::Vantrelle_Group>();
   button->onClick.AddListener([ref] {
     if (kiosk::Vantrelle_Group* g = ref.Get()) g->OpenGroup_Click();
@@ -106,10 +120,23 @@ void RegisterCarouselTemplates(Engine& engine) {
     GameObject* icon = engine.CreateObject("Icon", content);
     AddFullRect(*icon);
     tile->image = icon->AddComponent<engine::ui::Image>();
-    tile->title = AddText(engine, content, "Title", {240, 30}, {0, -50}, 20);
-    tile->version = AddText(engine, content, "Version", {240, 24}, {0, -80}, 16);
+    // The caption sits on a dark plate along the picture's lower edge; the game's name runs
+    // under the tile, wider than it, so that a name of a dozen characters still fits.
+    GameObject* plate = engine.CreateObject("TitlePlate", content);
+    AddRect(*plate, {240, 40}, {0, -47.5f});
+    auto* plate_face = plate->AddComponent<engine::ui::Image>();
+    plate_face->color = engine::Color{0, 0, 0, 0.7f};
+    plate_face->raycastTarget = false;
+    tile->title = AddText(engine, plate, "Title", {232, 40}, {0, 0}, 26);
+    tile->title->alignment = engine::ui::TextAnchor::kMiddleCenter;
+    tile->title->horizontalOverflow = engine::ui::HorizontalWrapMode::kOverflow;
+    tile->title->raycastTarget = false;
+    tile->version = AddText(engine, content, "Version", {330, 84}, {0, -118}, 32);
+    tile->version->alignment = engine::ui::TextAnchor::kUpperCenter;
+    tile->version->fontStyle = engine::ui::FontStyle::kBold;
+    tile->version->raycastTarget = false;
     tile->Line = engine.CreateObject("Line", &root);
-    AddRect(*tile->Line, {240, 6}, {0, -70});
+    AddRect(*tile->Line, {240, 6}, {0, -72});
     tile->Line->AddComponent<engine::ui::Image>();
     tile->Line->SetActive(false);
     auto* visibility = root.AddComponent<kiosk::ShowUIWhenIsVisible>();
@@ -191,20 +218,21 @@ kiosk::Vantrelle_Scroll* AddCarousel(Engine& engine, GameObject* canvas) {
   carousel->searchInputField = search->AddComponent<engine::ui::InputField>();
   carousel->searchInputField->textComponent = AddText(engine, search, "Text", {380, 40}, {0, 0}, 24);
   carousel->searchInputField->placeholder = AddText(engine, search, "Placeholder", {380, 40}, {0, 0}, 24);
-  carousel->searchInputField->placeholder->text = "Search";
+  carousel->searchInputField->placeholder->text = "搜索游戏";
   GameObject* caret = engine.CreateObject("Caret", search);
   carousel->searchInputField->caretRectTrans = AddRect(*caret, {2, 36});
   carousel->searchNumResults = AddText(engine, holder, "SearchNumResults", {300, 40}, {-700, 430}, 20);
   GameObject* order = engine.CreateObject("OrderByDropDown", holder);
   AddRect(*order, {240, 50}, {-400, 480});
   carousel->OrderByDropDown = order->AddComponent<engine::ui::Dropdown>();
-  carousel->OrderByDropDown->options = {{"Title"}, {"Version"}};
+  // The first key is empty for a game never launched here, so its order is the catalogue's.
+  carousel->OrderByDropDown->options = {{"默认排序"}, {"按名称排序"}};
   carousel->OrderByDropDown->captionText = AddText(engine, order, "Label", {220, 40}, {0, 0}, 24);
   carousel->OrderByDropDown->RefreshShownValue();
   GameObject* group_by = engine.CreateObject("GroupByDropDown", holder);
   AddRect(*group_by, {240, 50}, {-140, 480});
   carousel->GroupByDropDown = group_by->AddComponent<engine::ui::Dropdown>();
-  carousel->GroupByDropDown->options = {{"No grouping"}, {"Title"}, {"Version"}};
+  carousel->GroupByDropDown->options = {{"不分组"}, {"按标题分组"}, {"按名称首字母"}};
   carousel->GroupByDropDown->captionText = AddText(engine, group_by, "Label", {220, 40}, {0, 0}, 24);
   carousel->GroupByDropDown->RefreshShownValue();
 
@@ -261,12 +289,25 @@ void BuildCarousel(Engine& engine, bool paid_session) {
       engine.CreateObject("headimgurl", panel_object)->AddComponent<engine::ui::Image>();
   panel->nickname = engine.CreateObject("nickname", panel_object)->AddComponent<engine::ui::Text>();
   GameObject* service = engine.CreateObject("CustomerService", panel_object);
-  panel->CustomerService = {engine.CreateObject("CustomerService0", service),
-                            engine.CreateObject("CustomerService1", service)};
+  // The panel shows one of them on the customer-service tab; both wait hidden until then.
+  for (const char* name : {"CustomerService0", "CustomerService1"}) {
+    GameObject* card = engine.CreateObject(name, service);
+    card->SetActive(false);
+    card->AddComponent<scenes::CustomerServiceCard>()->phone =
+        engine.CreateObject("Phone", card)->AddComponent<engine::ui::Text>();
+    panel->CustomerService.push_back(card);
+  }
   panel->surplusTime =
       engine.CreateObject("surplusTime", panel_object)->AddComponent<engine::ui::Text>();
   panel->ExitDialog = engine.CreateObject("ExitDialog", panel_object);
   panel->ExitDialog->SetActive(false);
+  const engine::WeakRef<kiosk::ShowUserInfo> panel_ref = panel->GetWeakRef<kiosk::ShowUserInfo>();
+  AddDialogButton(engine, panel->ExitDialog, "ConfirmButton", "Y  确认结束", [panel_ref] {
+    if (kiosk::ShowUserInfo* p = panel_ref.Get()) p->OnClickCancellation();
+  });
+  AddDialogButton(engine, panel->ExitDialog, "CancelButton", "X  继续游戏", [panel_ref] {
+    if (kiosk::ShowUserInfo* p = panel_ref.Get()) p->OnClickCancel();
+  });
   panel->myObject = {engine.CreateObject("UserInfo", panel_object)};
   panel->audioSource = panel_object->AddComponent<engine::AudioSource>();
   panel->UserText = engine.CreateObject("UserText", panel_object)->AddComponent<engine::ui::Text>();
@@ -297,8 +338,9 @@ void BuildCarousel(Engine& engine, bool paid_session) {
   relay->vantrelle_Scroll = carousel;
   relay->helpImage = engine.CreateObject("HelpImage", canvas);
   relay->helpImage->SetActive(false);
+  // The downloaded picture on a child, so that the help object itself can frame it.
   relay->helpImage->AddComponent<kiosk::countdown>()->showImage =
-      relay->helpImage->AddComponent<engine::ui::Image>();
+      engine.CreateObject("Picture", relay->helpImage)->AddComponent<engine::ui::Image>();
   // After the gamepad relay, so that its first frame (help picture, move on from "Main") runs
   // before the switch may disable it.
   relay_object->AddComponent<kiosk::KeyboardInput>();

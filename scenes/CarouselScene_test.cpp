@@ -367,11 +367,11 @@ TEST_F(CarouselSceneTest, OpeningAGroupPutsNeighbourOrReturnButtonsAtTheEnds) {
   };
   struct Case {
     const char* open;
-    const char* left;   // "Return" for a return button
+    const char* left;   // "返回" for a return button
     const char* right;
     int visible;
   };
-  const Case cases[] = {{"A", "Return", "C", 1}, {"Z", "C", "Return", 1}, {"Others", "Z", "Return", 1}};
+  const Case cases[] = {{"A", "返回", "C", 1}, {"Z", "C", "返回", 1}, {"Others", "Z", "返回", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open);
     group(c.open)->OpenGroup_Click();
@@ -604,7 +604,7 @@ TEST_F(CarouselInputTest, CategoryChangeLeavesGroupingForTheNewStrip) {
     EXPECT_TRUE(carousel_->panelImages->GetGameObject()->ActiveSelf());
     EXPECT_FALSE(carousel_->panelGroups->GetGameObject()->ActiveSelf());
     EXPECT_EQ(carousel_->GroupByDropDown->Value(), 0);
-    EXPECT_EQ(carousel_->GroupByDropDown->captionText->text, "No grouping");
+    EXPECT_EQ(carousel_->GroupByDropDown->captionText->text, "不分组");
     // The tile the relay picked stands on the centre marker.
     ASSERT_NE(carousel_->selectedElementID, -1);
     engine().Step();

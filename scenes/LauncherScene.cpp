@@ -79,7 +79,11 @@ void AddLauncherQuitPanel(Engine& engine) {
   auto* relay = engine.FindComponent<kiosk::JoystickInput>();
   if (relay == nullptr) return;
   GameObject* panel = AddHidden(engine, nullptr, "appQuit");
-  AddText(engine, panel, "Text", "返回桌面？(Y 确认 / X 取消)");
+  AddText(engine, panel, "Question", "返回桌面？");
+  AddText(engine, panel, "Detail", "将离开游戏大厅，回到机顶盒桌面");
+  AddText(engine, panel, "ConfirmKey", "Y  确认");
+  AddText(engine, panel, "CancelKey", "X  取消");
+  AddText(engine, panel, "RemoteKeys", "遥控器：长按 OK 键确认，长按返回键取消");
   relay->appQuit = panel;
 }
 

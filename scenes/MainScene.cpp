@@ -10,6 +10,8 @@
 #include "relays/ChangeMode.h"
 #include "relays/JoystickInput.h"
 #include "relays/KeyboardInput.h"
+#include "engine/ui/ui_button.h"
+#include "scenes/PostSessionPanel.h"
 #include "scenes/SceneBuilders.h"
 
 namespace scenes {
@@ -36,10 +38,23 @@ void BuildMain(Engine& engine) {
   GameObject* advert = engine.CreateObject("QueueAdvert", post);
   screen->objCode = {engine.CreateObject("LocalPayCode", post), engine.CreateObject("OtherPayCode", post),
                      advert};
-  screen->timeText = engine.CreateObject("timeText", post)->AddComponent<engine::ui::Text>();
-  screen->timeText2 = engine.CreateObject("timeText2", post)->AddComponent<engine::ui::Text>();
-  screen->timeText3 = engine.CreateObject("timeText3", post)->AddComponent<engine::ui::Text>();
+  // The counts stand in the words of one message, shown while the count runs; its button
+  // (which the third count labels) ends the screen at once.
+  GameObject* words = engine.CreateObject("Panel", post);
+  words->SetActive(false);
+  screen->timeText = engine.CreateObject("timeText", words)->AddComponent<engine::ui::Text>();
+  screen->timeText2 = engine.CreateObject("timeText2", words)->AddComponent<engine::ui::Text>();
+  screen->timeText3 = engine.CreateObject("timeText3", words)->AddComponent<engine::ui::Text>();
   screen->targetImage = engine.CreateObject("targetImage", advert)->AddComponent<engine::ui::Image>();
+  auto* panel = post->AddComponent<scenes::PostSessionPanel>();
+  panel->panel = words;
+  panel->count = screen->timeText;
+  GameObject* dismiss = engine.CreateObject("DismissButton", words);
+  dismiss->AddComponent<engine::ui::Image>();
+  const engine::WeakRef<kiosk::ResertSystem> ref = screen->GetWeakRef<kiosk::ResertSystem>();
+  dismiss->AddComponent<engine::ui::Button>()->onClick.AddListener([ref] {
+    if (kiosk::ResertSystem* s = ref.Get()) s->OnClickDisable();
+  });
 
   // Any release leads on to "browse" on a first login or after a session; 300 s do in any case.
   GameObject* relay_object = engine.CreateObject("InputHandler");

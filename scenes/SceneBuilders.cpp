@@ -1,8 +1,8 @@
 #include "scenes/SceneBuilders.h"
 
 #include <filesystem>
+#include <iterator>
 #include <string>
-
 
 #include "kiosk/BackgroundServiceOptimizer.h"
 #include "kiosk/GameNetwork.h"
@@ -15,6 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
+#include "scenes/ScreenLayout.h"
 
 namespace scenes {
 
@@ -56,24 +57,43 @@ void AddQueuePanelHolder(Engine& engine) {
   holder->showPaidui->SetActive(false);
   holder->ShowPaiduiMsgUI =
       engine.CreateObject("ShowPaiduiMsgUI", holder->showPaidui)->AddComponent<engine::ui::Text>();
-  holder->myIE = engine.CreateObject("myIE", object)->AddComponent<engine::ui::Text>();
+  GameObject* privacy = engine.CreateObject("myIE", object);
+  holder->myIE = privacy->AddComponent<engine::ui::Text>();
+  const engine::WeakRef<kiosk::OpenIE> ref = holder->GetWeakRef<kiosk::OpenIE>();
+  privacy->AddComponent<engine::ui::Button>()->onClick.AddListener([ref] {
+    if (kiosk::OpenIE* h = ref.Get()) h->OnClickOpenIE();
+  });
   holder->deviceidText = engine.CreateObject("deviceid", object)->AddComponent<engine::ui::Text>();
 }
+
+namespace {
+
+// The faces of the category tabs, by category number; 1 is the two-player category and the
+// last tab, which has no game list, opens the customer-service panel.
+constexpr const char* kCategoryNames[] = {"热门推荐", "双人同玩", "动作格斗", "射击枪战", "赛车竞速",
+                                          "体育运动", "冒险解谜", "休闲益智", "角色扮演", "策略战棋",
+                                          "音乐节奏", "经典怀旧", "新游上架", "联系客服"};
+static_assert(std::size(kCategoryNames) == kiosk::GameNetwork::kCategoryCount + 1);
+
+}  // namespace
 
 void AddCategoryMenu(Engine& engine, engine::GameObject* parent, kiosk::ShowUserInfo* panel) {
   engine::GameObject* menu = engine.CreateObject("CategoryMenu", parent);
   const engine::WeakRef<kiosk::ShowUserInfo> ref = panel->GetWeakRef<kiosk::ShowUserInfo>();
   for (int i = 0; i <= kiosk::GameNetwork::kCategoryCount; ++i) {
+    // The tab's face takes the pointer; the panel colours the marker and the label and shows
+    // the highlight plate of the selected tab.
     engine::GameObject* tab = engine.CreateObject("Category" + std::to_string(i), menu);
+    tab->AddComponent<engine::ui::Image>();
     kiosk::Game_switch entry;
-    entry.img = tab->AddComponent<engine::ui::Image>();
-    entry.BackgroundImg =
-        engine.CreateObject("Selected", tab)->AddComponent<engine::ui::Image>();
+    entry.BackgroundImg = engine.CreateObject("Selected", tab)->AddComponent<engine::ui::Image>();
+    entry.img = engine.CreateObject("Marker", tab)->AddComponent<engine::ui::Image>();
     entry.txt1 = engine.CreateObject("Label", tab)->AddComponent<engine::ui::Text>();
-    entry.txt1->text = std::to_string(i);
+    entry.txt1->text = kCategoryNames[i];
     entry.btn = tab->AddComponent<engine::ui::Button>();
+    // The panel steps one category back from the number it is given, so tab i passes i + 1.
     entry.btn->onClick.AddListener([ref, i] {
-      if (kiosk::ShowUserInfo* p = ref.Get()) p->OnClickDouble(i);
+      if (kiosk::ShowUserInfo* p = ref.Get()) p->OnClickDouble(i + 1);
     });
     panel->btnGameAll.push_back(entry);
   }
@@ -94,7 +114,9 @@ void RegisterResources(Engine& engine) {
     rect->anchorMin = {0, 0};
     rect->anchorMax = {1, 1};
     rect->sizeDelta = {0, 0};
-    root.AddComponent<engine::ui::Image>();
+    // The screen's own ground, so that fading it out and in on every change of tile shows
+    // nothing.
+    root.AddComponent<engine::ui::Image>()->color = kScreenGround;
   }));
   RegisterCarouselTemplates(engine);
   RegisterDemoTemplates(engine);

@@ -1,5 +1,6 @@
 #include "scenes/ScreenLayout.h"
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <sstream>
 #include <vector>
@@ -25,7 +26,7 @@ using engine::RectTransform;
 using engine::ui::TextAnchor;
 
 // One palette for every screen: deep blue ground, lighter panels, warm accent, white text.
-constexpr Color kGround{0.055f, 0.09f, 0.15f, 1};
+constexpr Color kGround = kScreenGround;
 constexpr Color kPanel{0.10f, 0.16f, 0.26f, 1};
 constexpr Color kPanelEdge{0.16f, 0.25f, 0.40f, 1};
 constexpr Color kShade{0, 0, 0, 0.55f};
@@ -33,6 +34,10 @@ constexpr Color kAccent{1.0f, 0.70f, 0.0f, 1};
 constexpr Color kText{1, 1, 1, 1};
 constexpr Color kSoftText{0.78f, 0.84f, 0.92f, 1};
 constexpr Color kPaper{1, 1, 1, 1};
+// Under texts that stand on pictures or videos, and behind dialogs.
+constexpr Color kPlate{0.02f, 0.04f, 0.08f, 0.78f};
+constexpr Color kDeepShade{0, 0, 0, 0.72f};
+constexpr Color kCard{0.10f, 0.16f, 0.26f, 0.97f};
 
 constexpr glm::vec2 kCenter{0.5f, 0.5f};
 constexpr glm::vec2 kTop{0.5f, 1};
@@ -146,14 +151,131 @@ void Code(GameObject* object, glm::vec2 anchor, glm::vec2 offset, float side = 4
   if (auto* raw = object->GetComponent<engine::ui::RawImage>()) raw->color = kPaper;
 }
 
+// A text the layout adds: a heading, a caption, a key hint. Pointer hits pass through it.
+GameObject* Label(Engine& engine, GameObject* parent, const std::string& name, const std::string& text, int size,
+                  Color color, TextAnchor alignment, bool bold = false) {
+  if (parent == nullptr) return nullptr;
+  GameObject* object = engine.CreateObject(name, parent);
+  object->AddComponent<RectTransform>();
+  auto* widget = object->AddComponent<engine::ui::Text>();
+  widget->text = text;
+  widget->raycastTarget = false;
+  Style(widget, size, color, alignment, bold);
+  return object;
+}
+
+// A plain rectangle the layout adds under other things (a card, a plate under a text).
+GameObject* Plate(Engine& engine, GameObject* parent, const std::string& name, Color color) {
+  if (parent == nullptr) return nullptr;
+  GameObject* object = engine.CreateObject(name, parent);
+  object->AddComponent<RectTransform>();
+  auto* face = object->AddComponent<engine::ui::Image>();
+  face->color = color;
+  face->raycastTarget = false;
+  return object;
+}
+
+// A card in the middle of a dialog: a lighter edge round a panel face; what the card holds
+// goes on the face.
+GameObject* Card(Engine& engine, GameObject* parent, glm::vec2 size, glm::vec2 offset = {0, 0}) {
+  GameObject* edge = Plate(engine, parent, "CardEdge", kPanelEdge);
+  Place(edge, kCenter, kCenter, offset, size + glm::vec2(8, 8));
+  GameObject* face = Plate(engine, edge, "Card", kPanel);
+  Fill(face, 4);
+  return face;
+}
+
+// A button face and its label, as the builders make them (an image, a "Label" child).
+void ButtonFace(GameObject* button, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size, Color face, Color text) {
+  if (Place(button, anchor, anchor, offset, size) == nullptr) return;
+  if (auto* image = button->GetComponent<engine::ui::Image>()) image->color = face;
+  GameObject* label = button->FindChild("Label");
+  Fill(label, 8);
+  Style(label, 44, text, TextAnchor::kMiddleCenter, true);
+  if (label != nullptr) {
+    if (auto* widget = label->GetComponent<engine::ui::Text>()) widget->raycastTarget = false;
+  }
+}
+
+// A key hint that looks like the button it names: a coloured cap with the text on it.
+void KeyCap(Engine& engine, GameObject* parent, GameObject* text, glm::vec2 offset, glm::vec2 size, Color cap,
+            Color color) {
+  if (parent == nullptr || text == nullptr) return;
+  GameObject* plate = Plate(engine, parent, text->Name() + "Cap", cap);
+  Place(plate, kBottom, kBottom, offset, size);
+  text->SetParent(plate);
+  Fill(text, 6);
+  Style(text, 44, color, TextAnchor::kMiddleCenter, true);
+}
+
+// Roughly how wide `text` is drawn at `size` units: a CJK character is one em, a digit or a
+// Latin letter a little over half of one.
+float TextWidth(const std::string& text, int size) {
+  float width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    width += lead < 0x80 ? 0.58f : 1.0f;
+    i += length;
+  }
+  return width * static_cast<float>(size);
+}
+
+// A count that the screen fills in, standing inside a sentence: `before`, the number (room for
+// two digits), `after`, the line centred on `center` of the parent.
+void CountSentence(Engine& engine, GameObject* parent, GameObject* number, const std::string& before,
+                   const std::string& after, int size, Color color, Color number_color, glm::vec2 center) {
+  if (parent == nullptr || number == nullptr) return;
+  const float gap = 0.3f * static_cast<float>(size);
+  const float digits = 1.3f * static_cast<float>(size);
+  const float w_before = before.empty() ? 0 : TextWidth(before, size);
+  const float w_after = after.empty() ? 0 : TextWidth(after, size);
+  const float total = w_before + (before.empty() ? 0 : gap) + digits + (after.empty() ? 0 : gap) + w_after;
+  const float height = 1.6f * static_cast<float>(size);
+  float x = center.x - total / 2;
+  if (!before.empty()) {
+    GameObject* head = Label(engine, parent, number->Name() + "Before", before, size, color, TextAnchor::kMiddleRight);
+    Place(head, kCenter, {1, 0.5f}, {x + w_before, center.y}, {w_before + 2 * gap, height});
+    x += w_before + gap;
+  }
+  number->SetParent(parent);
+  Place(number, kCenter, {0, 0.5f}, {x, center.y}, {digits, height});
+  Style(number, size, number_color, TextAnchor::kMiddleCenter, true);
+  x += digits + gap;
+  if (!after.empty()) {
+    GameObject* tail = Label(engine, parent, number->Name() + "After", after, size, color, TextAnchor::kMiddleLeft);
+    Place(tail, kCenter, {0, 0.5f}, {x, center.y}, {w_after + 2 * gap, height});
+  }
+}
+
+// Moves `object` to a screen of its own, drawn over the other canvases in `order`; it keeps
+// its name, its flags and the component references that point at it.
+GameObject* OwnScreen(Engine& engine, GameObject* object, const std::string& screen_name, int order) {
+  if (object == nullptr) return nullptr;
+  GameObject* screen = engine.CreateObject(screen_name);
+  Screen(screen, order);
+  object->SetParent(screen);
+  return screen;
+}
+
 void LayOutQueuePanel(Engine& engine) {
   GameObject* holder = Find(engine, "OpenIE");
   if (holder == nullptr) return;
   Screen(holder, 20);
-  Place(Find(engine, "OpenIE/showPaidui"), kCenter, kCenter, {0, 0}, {1100, 420});
-  Face(Find(engine, "OpenIE/showPaidui"), kPanel);
-  Fill(Find(engine, "OpenIE/ShowPaiduiMsgUI"), 48);
+  // The queue check's answer: what it is, the backend's words, and how long it stays.
+  GameObject* queue = Find(engine, "OpenIE/showPaidui");
+  Place(queue, kCenter, kCenter, {0, 0}, {1160, 500});
+  Face(queue, kPanelEdge);
+  GameObject* face = Plate(engine, queue, "Face", kPanel);
+  if (face != nullptr) face->SetSiblingIndex(0);
+  Fill(face, 4);
+  Place(Label(engine, queue, "Heading", "排队提示", 60, kAccent, TextAnchor::kMiddleCenter, true), kTop, kTop,
+        {0, -40}, {1000, 80});
+  Place(Find(engine, "OpenIE/ShowPaiduiMsgUI"), kCenter, kCenter, {0, 0}, {1040, 200});
   Style(Find(engine, "OpenIE/ShowPaiduiMsgUI"), 48, kText, TextAnchor::kMiddleCenter, true);
+  Place(Label(engine, queue, "Footer", "游戏暂未开始，请稍后再试（本提示 5 秒后关闭）", 32, kSoftText,
+              TextAnchor::kMiddleCenter),
+        kBottom, kBottom, {0, 34}, {1000, 50});
   Place(Find(engine, "OpenIE/myIE"), kBottomLeft, kBottomLeft, {40, 30}, {600, 50});
   Style(Find(engine, "OpenIE/myIE"), 32, kSoftText, TextAnchor::kLowerLeft);
   Place(Find(engine, "OpenIE/deviceid"), kBottomRight, {1, 0}, {-40, 30}, {900, 50});
@@ -173,21 +295,72 @@ void LayOutProvisioning(Engine& engine) {
   Style(Find(engine, "LoadBusiness/Msg"), 40, kText, TextAnchor::kMiddleCenter);
 }
 
+// The agreement a player accepts once per device, one clause a line.
+constexpr const char* kAgreementTerms[] = {
+    "一、本设备提供按时长计费的游戏服务，扫码支付成功后开始计时。",
+    "二、计时开始后不因切换游戏、暂停或离开座位而停止，请合理安排时间。",
+    "三、剩余三分钟和一分钟时设备会发出提示音，时间用完后游戏自动结束。",
+    "四、您可随时按返回键提前结束本次游戏，结束后剩余时长不再保留。",
+    "五、请爱护设备、文明游戏；人为损坏设备造成的损失由使用者承担。",
+    "六、未成年人请在监护人陪同下使用，注意休息，适度游戏。",
+    "七、本设备仅收集提供服务所需的设备编号和支付信息，详见《隐私政策》。",
+    "八、如遇设备故障或支付问题，请联系店内工作人员或拨打客服电话。",
+};
+
 void LayOutLoading(Engine& engine) {
   Screen(Find(engine, "NetWork"), 0, &kGround);
   // The status line along the bottom, readable across the room.
-  Place(Find(engine, "NetWork/timeText"), kBottom, kBottom, {0, 70}, {1700, 80});
-  Style(Find(engine, "NetWork/timeText"), 48, kText, TextAnchor::kMiddleCenter);
+  Place(Find(engine, "NetWork/timeText"), kBottom, kBottom, {0, 40}, {1700, 70});
+  Style(Find(engine, "NetWork/timeText"), 40, kSoftText, TextAnchor::kMiddleCenter);
   Fill(Find(engine, "NetWork/CoreObject"));
   Fill(Find(engine, "NetWork/userXieyi"));
-  Place(Find(engine, "NetWork/AgreementPanel"), kCenter, kCenter, {0, 60}, {1400, 760});
-  Face(Find(engine, "NetWork/AgreementPanel"), kPanel);
+  GameObject* agreement = Find(engine, "NetWork/AgreementPanel");
+  Place(agreement, kCenter, kCenter, {0, 50}, {1600, 900});
+  Face(agreement, kPanelEdge);
+  GameObject* face = Plate(engine, agreement, "Face", kPanel);
+  if (face == nullptr) return;
+  face->SetSiblingIndex(0);
+  Fill(face, 4);
+  Place(Label(engine, face, "Heading", "用户服务协议", 64, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+        {0, -36}, {1400, 84});
+  Place(Label(engine, face, "Lead", "使用本设备前，请仔细阅读以下条款", 36, kSoftText, TextAnchor::kMiddleCenter),
+        kTop, kTop, {0, -124}, {1400, 50});
+  float line = -200;
+  for (const char* term : kAgreementTerms) {
+    Place(Label(engine, face, "Term", term, 36, kText, TextAnchor::kMiddleLeft), kTop, kTop, {0, line}, {1480, 54});
+    line -= 56;
+  }
+  Place(Label(engine, face, "Hint", "按任意键（手柄 A 键或方向键）即表示您已阅读并同意本协议", 36, kAccent,
+              TextAnchor::kMiddleCenter, true),
+        kBottom, kBottom, {0, 150}, {1480, 56});
+  ButtonFace(Find(engine, "NetWork/AcceptButton"), kBottom, {0, 34}, {440, 92}, kAccent, kGround);
+}
+
+// Below a payment code: what it is for in large letters, and one line on how to use it. The
+// caption belongs to the code and shows when the code does.
+void CodeCaption(Engine& engine, GameObject* code, const std::string& title, const std::string& detail,
+                 int size = 48) {
+  if (code == nullptr) return;
+  Place(Label(engine, code, "Caption", title, size, kAccent, TextAnchor::kMiddleCenter, true), kBottom, kTop,
+        {0, -18}, {600, 70});
+  Place(Label(engine, code, "Detail", detail, 32, kSoftText, TextAnchor::kMiddleCenter), kBottom, kTop,
+        {0, -90}, {640, 50});
 }
 
 void LayOutWelcome(Engine& engine) {
-  Screen(Find(engine, "adQR"), 0, &kGround);
-  Code(Find(engine, "adQR/raw_image_qr_code"), kCenter, {-300, 40});
-  Code(Find(engine, "adQR/raw_image_qr_code2"), kCenter, {300, 40});
+  GameObject* root = Find(engine, "adQR");
+  Screen(root, 0, &kGround);
+  Place(Label(engine, root, "Heading", "扫码支付，开始游戏", 72, kText, TextAnchor::kMiddleCenter, true), kTop,
+        kTop, {0, -60}, {1700, 100});
+  Place(Label(engine, root, "Lead", "打开微信扫一扫，选择游戏时长并完成支付，支付成功后自动进入游戏", 36,
+              kSoftText, TextAnchor::kMiddleCenter),
+        kTop, kTop, {0, -170}, {1700, 56});
+  Code(Find(engine, "adQR/raw_image_qr_code"), kCenter, {-340, 20}, 440);
+  CodeCaption(engine, Find(engine, "adQR/raw_image_qr_code"), "微信扫码支付", "新玩家：选择时长并支付");
+  Code(Find(engine, "adQR/raw_image_qr_code2"), kCenter, {340, 20}, 440);
+  CodeCaption(engine, Find(engine, "adQR/raw_image_qr_code2"), "会员扫码", "会员：扫码使用会员时长");
+  Place(Label(engine, root, "Help", "支付遇到问题？请联系店内工作人员", 32, kSoftText, TextAnchor::kMiddleCenter),
+        kBottom, kBottom, {0, 30}, {900, 50});
   LayOutQueuePanel(engine);
 }
 
@@ -205,40 +378,317 @@ void LayOutMain(Engine& engine) {
       surface->AddComponent<engine::ui::RawImage>()->texture = player->TargetTexture();
     }
   }
-  Place(Find(engine, "Video/deviceid"), kBottomLeft, kBottomLeft, {40, 30}, {1000, 56});
-  Style(Find(engine, "Video/deviceid"), 36, kText, TextAnchor::kLowerLeft, true);
-  Place(Find(engine, "Video/LoadVideoInfo"), kTop, kTop, {0, -40}, {900, 80});
+  // The device number on a plate of its own: under it is whatever the video shows.
+  if (GameObject* number = Find(engine, "Video/deviceid")) {
+    GameObject* plate = Plate(engine, attract, "DeviceidPlate", kPlate);
+    plate->SetSiblingIndex(number->SiblingIndex());
+    Place(plate, kBottomLeft, kBottomLeft, {20, 18}, {980, 80});
+    Place(number, kBottomLeft, kBottomLeft, {40, 30}, {940, 56});
+    Style(number, 36, kText, TextAnchor::kMiddleLeft, true);
+  }
+  GameObject* loading = Find(engine, "Video/LoadVideoInfo");
+  Place(loading, kTop, kTop, {0, -40}, {900, 90});
+  Face(loading, kPlate);
+  Fill(Label(engine, loading, "Text", "正在加载广告视频，请稍候…", 40, kText, TextAnchor::kMiddleCenter), 8);
 
-  Screen(Find(engine, "QR"), 10);
-  // Right of centre, on a white card so the quiet zone stays white over any video.
+  // Right of centre, on a card with what the code is for; the quiet zone stays white over any
+  // video.
+  GameObject* pay = Find(engine, "QR");
+  Screen(pay, 10);
+  if (GameObject* card = Plate(engine, pay, "Card", kCard)) {
+    card->SetSiblingIndex(0);
+    Place(card, kRight, kCenter, {-340, 35}, {560, 720});
+    Place(Label(engine, card, "Heading", "扫码开始游戏", 52, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+          {0, -20}, {540, 76});
+    Place(Label(engine, card, "Caption", "微信扫码支付\n支付成功后即可开始游戏", 34, kSoftText,
+                TextAnchor::kMiddleCenter),
+          kBottom, kBottom, {0, 14}, {540, 100});
+  }
   Code(Find(engine, "QR/raw_image_qr_code"), kRight, {-340, 40});
   Code(Find(engine, "QR/raw_image_qr_code2"), kRight, {-340, 40});
 
+  // After a session: the count in the words of one message on the left, the next player's
+  // code on the right (its heading changed by the holder of the way of paying).
   GameObject* post = Find(engine, "ResertSystem");
   Screen(post, 15);
+  GameObject* words = Find(engine, "ResertSystem/Panel");
+  Fill(words);
+  if (GameObject* card = Plate(engine, words, "Card", kCard)) {
+    card->SetSiblingIndex(0);
+    Place(card, kLeft, kLeft, {80, 0}, {1120, 780});
+    Place(Label(engine, card, "Heading", "本次游戏已结束", 72, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+          {0, -50}, {1040, 100});
+    Place(Label(engine, card, "Thanks", "感谢游玩，欢迎下次再来！", 40, kSoftText, TextAnchor::kMiddleCenter),
+          kTop, kTop, {0, -150}, {1040, 60});
+    CountSentence(engine, card, Find(engine, "ResertSystem/timeText"), "", "秒", 180, kText, kAccent, {0, 40});
+    Style(Find(engine, "ResertSystem/timeTextAfter"), 64, kText, TextAnchor::kMiddleLeft, true);
+    CountSentence(engine, card, Find(engine, "ResertSystem/timeText2"), "", "秒后自动返回游戏列表", 44, kText,
+                  kAccent, {0, -130});
+    // The button counts down with the screen: "B 立即返回（88）".
+    if (GameObject* button = Find(engine, "ResertSystem/DismissButton")) {
+      button->SetParent(card);
+      Place(button, kBottom, kBottom, {0, 50}, {560, 100});
+      if (auto* face = button->GetComponent<engine::ui::Image>()) face->color = kAccent;
+      CountSentence(engine, button, Find(engine, "ResertSystem/timeText3"), "B  立即返回（", "）", 44, kGround,
+                    kGround, {0, 0});
+      for (const char* part : {"ResertSystem/timeText3Before", "ResertSystem/timeText3After"}) {
+        Style(Find(engine, part), 44, kGround, TextAnchor::kMiddleLeft, true);
+      }
+      Style(Find(engine, "ResertSystem/timeText3Before"), 44, kGround, TextAnchor::kMiddleRight, true);
+    }
+  }
+  // The two ways of paying name themselves over the code's heading; in queue mode the
+  // operator's picture takes the whole card's place.
+  const struct {
+    const char* holder;
+    const char* heading;
+  } ways[] = {{"ResertSystem/LocalPayCode", "下一位玩家，请扫码"}, {"ResertSystem/OtherPayCode", "请到前台付款或扫码"}};
+  for (const auto& way : ways) {
+    GameObject* holder = Find(engine, way.holder);
+    Place(holder, kRight, kCenter, {-340, 343}, {560, 100});
+    Face(holder, kPanel);
+    Fill(Label(engine, holder, "Heading", way.heading, 48, kAccent, TextAnchor::kMiddleCenter, true), 6);
+  }
+  Place(Find(engine, "ResertSystem/QueueAdvert"), kRight, kCenter, {-340, 35}, {560, 720});
   Fill(Find(engine, "ResertSystem/targetImage"));
   PictureHolder(Find(engine, "ResertSystem/targetImage"));
-  Place(Find(engine, "ResertSystem/timeText"), kCenter, kCenter, {0, 60}, {1600, 220});
-  Style(Find(engine, "ResertSystem/timeText"), 160, kAccent, TextAnchor::kMiddleCenter, true);
-  Place(Find(engine, "ResertSystem/timeText2"), kCenter, kCenter, {0, -120}, {1600, 90});
-  Style(Find(engine, "ResertSystem/timeText2"), 56, kText, TextAnchor::kMiddleCenter);
-  Place(Find(engine, "ResertSystem/timeText3"), kCenter, kCenter, {0, -220}, {1600, 80});
-  Style(Find(engine, "ResertSystem/timeText3"), 44, kSoftText, TextAnchor::kMiddleCenter);
-  Code(Find(engine, "ResertSystem/LocalPayCode"), kRight, {-340, 40});
-  Code(Find(engine, "ResertSystem/QueueAdvert"), kRight, {-340, 40});
 }
 
-void LayOutCarousel(Engine& engine) {
+// The carousel screen, 1920 x 1080: a bar of controls along the top, the category menu down the
+// left, the selected game's name and its preview above the strip, the session band along the
+// bottom. Panels that answer a key (the exit dialog, the pay pop-up, help, the quit panel)
+// have screens of their own over all of it.
+constexpr float kMenuWidth = 290;
+constexpr float kBandHeight = 240;
+constexpr float kTopBarHeight = 96;
+// The strip's view: right of the menu, so the selected tile stands in the middle of what is
+// left of the screen.
+constexpr glm::vec2 kStripOffset{kMenuWidth / 2, -80};
+
+void LayOutCategoryMenu(Engine& engine, const std::string& panel) {
+  GameObject* menu = Find(engine, panel + "/CategoryMenu");
+  if (menu == nullptr) return;
+  // Above the band, from under the top bar down.
+  const float height = 1080 - kBandHeight - kTopBarHeight - 10;
+  Place(menu, kTopLeft, {0, 0}, {0, 4}, {kMenuWidth - 10, height});
+  Face(menu, kPanel);
+  const auto& tabs = menu->Children();
+  const float step = height / static_cast<float>(std::max<size_t>(tabs.size(), 1));
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    GameObject* tab = tabs[i].get();
+    Place(tab, kTop, kTop, {0, -static_cast<float>(i) * step - 2}, {kMenuWidth - 22, step - 4});
+    if (auto* face = tab->GetComponent<engine::ui::Image>()) face->color = Color{1, 1, 1, 0.04f};
+    if (GameObject* selected = tab->FindChild("Selected")) {
+      Fill(selected);
+      if (auto* plate = selected->GetComponent<engine::ui::Image>()) {
+        plate->color = kPanelEdge;
+        plate->raycastTarget = false;
+      }
+    }
+    if (GameObject* marker = tab->FindChild("Marker")) {
+      Place(marker, kLeft, kLeft, {6, 0}, {8, step - 18});
+      if (auto* bar = marker->GetComponent<engine::ui::Image>()) bar->raycastTarget = false;
+    }
+    if (GameObject* label = tab->FindChild("Label")) {
+      Place(label, kLeft, kLeft, {30, 0}, {kMenuWidth - 60, step - 4});
+      Style(label, 34, kText, TextAnchor::kMiddleLeft, true);
+      if (auto* text = label->GetComponent<engine::ui::Text>()) text->raycastTarget = false;
+    }
+  }
+}
+
+void LayOutCustomerService(Engine& engine, const std::string& panel) {
+  // Where the strip and the preview were: the tab has no games.
+  Place(Find(engine, panel + "/CustomerService"), kTop, {0.5f, 0}, {kStripOffset.x, 4},
+        {1920 - kMenuWidth, 1080 - kBandHeight - kTopBarHeight - 10});
+  for (const char* name : {"/CustomerService0", "/CustomerService1"}) {
+    GameObject* card = Find(engine, panel + name);
+    Fill(card);
+    Face(card, kPanel);
+    if (card == nullptr) continue;
+    Place(Label(engine, card, "Heading", "联系客服", 72, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+          {0, -80}, {1400, 100});
+    Place(Label(engine, card, "Lead", "游戏中遇到问题，或对支付、计时有疑问，请联系我们", 40, kSoftText,
+                TextAnchor::kMiddleCenter),
+          kTop, kTop, {0, -190}, {1400, 60});
+    Place(Label(engine, card, "PhoneTitle", "客服电话", 40, kSoftText, TextAnchor::kMiddleCenter), kCenter, kCenter,
+          {0, 30}, {1000, 60});
+    Place(card->FindChild("Phone"), kCenter, kCenter, {0, -60}, {1200, 110});
+    Style(card->FindChild("Phone"), 88, kAccent, TextAnchor::kMiddleCenter, true);
+    Place(Label(engine, card, "Hint", "按 ↑ / ↓ 键回到游戏分类", 36, kSoftText, TextAnchor::kMiddleCenter), kBottom,
+          kBottom, {0, 50}, {1200, 56});
+  }
+}
+
+void LayOutExitDialog(Engine& engine, const std::string& panel) {
+  GameObject* dialog = Find(engine, panel + "/ExitDialog");
+  if (dialog == nullptr) return;
+  // Over the preview and everything else but the pay pop-up.
+  OwnScreen(engine, dialog, "ExitDialogScreen", 28);
+  Fill(dialog);
+  Face(dialog, kDeepShade);
+  GameObject* card = Card(engine, dialog, {1120, 600});
+  Place(Label(engine, card, "Question", "结束本次游戏？", 68, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+        {0, -60}, {1000, 96});
+  Place(Label(engine, card, "Detail", "结束后将停止计时，本次剩余时间不再保留", 40, kSoftText,
+              TextAnchor::kMiddleCenter),
+        kTop, kTop, {0, -170}, {1040, 60});
+  for (const char* name : {"ConfirmButton", "CancelButton"}) {
+    if (GameObject* button = dialog->FindChild(name)) button->SetParent(card);
+  }
+  ButtonFace(Find(engine, "ExitDialogScreen/ConfirmButton"), kBottom, {-250, 150}, {440, 110}, kAccent, kGround);
+  ButtonFace(Find(engine, "ExitDialogScreen/CancelButton"), kBottom, {250, 150}, {440, 110}, kPanelEdge, kText);
+  Place(Label(engine, card, "Keys", "手柄或键盘：Y 确认，X 取消　遥控器：长按 OK 确认，长按返回键取消", 30,
+              kSoftText, TextAnchor::kMiddleCenter),
+        kBottom, kBottom, {0, 50}, {1080, 50});
+}
+
+void LayOutPayPopup(Engine& engine) {
+  // A shade over the screen and a card on it, shown only while the pop-up is open. Each way
+  // of paying holds its own code; the merchant's way decides which one shows.
+  Screen(Find(engine, "QR2"), 30);
+  GameObject* popup = Find(engine, "QR2/QRObject");
+  Fill(popup);
+  Face(popup, kDeepShade);
+  if (popup == nullptr) return;
+  GameObject* card = Card(engine, popup, {1040, 900});
+  Place(Label(engine, card, "Heading", "请先扫码支付", 68, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+        {0, -40}, {1000, 96});
+  Place(Label(engine, card, "Lead", "支付成功后即可开始游戏", 40, kSoftText, TextAnchor::kMiddleCenter), kTop, kTop,
+        {0, -136}, {1000, 60});
+  const struct {
+    const char* way;
+    const char* code;
+    const char* title;
+    const char* detail;
+  } ways[] = {{"QR2/LocalPay", "QR2/raw_image_qr_code", "微信扫码支付", "打开微信扫一扫，选择时长并支付"},
+              {"QR2/OtherPay", "QR2/raw_image_qr_code2", "请到前台付款", "也可以打开微信扫一扫，扫码支付"}};
+  for (const auto& way : ways) {
+    GameObject* holder = Find(engine, way.way);
+    GameObject* code = Find(engine, way.code);
+    if (holder == nullptr) continue;
+    holder->SetParent(card);
+    Place(holder, kCenter, kCenter, {0, -60}, {1000, 600});
+    if (code != nullptr) code->SetParent(holder);
+    Code(code, kTop, {0, -200}, 380);
+    CodeCaption(engine, code, way.title, way.detail, 52);
+  }
+  Place(Label(engine, card, "Footer", "30 秒后自动关闭，按方向键返回", 32, kSoftText, TextAnchor::kMiddleCenter),
+        kBottom, kBottom, {0, 30}, {1000, 50});
+}
+
+void LayOutHelp(Engine& engine, const std::string& scene) {
+  GameObject* help = Find(engine, "Canvas/HelpImage");
+  if (help == nullptr) return;
+  OwnScreen(engine, help, "HelpScreen", 27);
+  Fill(help);
+  Face(help, kDeepShade);
+  Place(Label(engine, help, "Heading", "操作说明", 60, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+        {0, -30}, {1200, 90});
+  GameObject* picture = help->FindChild("Picture");
+  Place(picture, kCenter, kCenter, {0, 0}, {1280, 720});
+  PictureHolder(picture);
+  // Only the paid scene answers Y here; the picture closes by itself everywhere.
+  const char* footer = scene == "Game" ? "按 Y 键关闭，8 秒后自动关闭" : "8 秒后自动关闭";
+  Place(Label(engine, help, "Footer", footer, 36, kSoftText, TextAnchor::kMiddleCenter), kBottom, kBottom, {0, 40},
+        {1200, 56});
+}
+
+void LayOutQuitPanel(Engine& engine) {
+  // Set-top boxes: Back in "browse" asks whether to leave for the box's own menu.
+  GameObject* panel = Find(engine, "appQuit");
+  if (panel == nullptr) return;
+  Screen(panel, 40);
+  Face(panel, kDeepShade);
+  GameObject* card = Card(engine, panel, {1000, 520});
+  for (const char* name : {"Question", "Detail", "ConfirmKey", "CancelKey", "RemoteKeys"}) {
+    if (GameObject* part = panel->FindChild(name)) part->SetParent(card);
+  }
+  Place(Find(engine, "appQuit/Question"), kTop, kTop, {0, -56}, {900, 96});
+  Style(Find(engine, "appQuit/Question"), 68, kText, TextAnchor::kMiddleCenter, true);
+  Place(Find(engine, "appQuit/Detail"), kTop, kTop, {0, -160}, {900, 60});
+  Style(Find(engine, "appQuit/Detail"), 40, kSoftText, TextAnchor::kMiddleCenter);
+  KeyCap(engine, card, Find(engine, "appQuit/ConfirmKey"), {-200, 120}, {340, 100}, kAccent, kGround);
+  KeyCap(engine, card, Find(engine, "appQuit/CancelKey"), {200, 120}, {340, 100}, kPanelEdge, kText);
+  Place(Find(engine, "appQuit/RemoteKeys"), kBottom, kBottom, {0, 36}, {940, 50});
+  Style(Find(engine, "appQuit/RemoteKeys"), 30, kSoftText, TextAnchor::kMiddleCenter);
+}
+
+void LayOutCarousel(Engine& engine, const std::string& scene) {
   GameObject* canvas = Find(engine, "Canvas");
   Screen(canvas, 0, &kGround);
   Fill(Find(engine, "Canvas/ImagesPresentationDownsideCanvas"));
   if (GameObject* background = Find(engine, "Canvas/Background")) Fill(background);
+  if (canvas == nullptr) return;
 
-  // The session panel is a band along the bottom, clear of the carousel's controls (top row)
-  // and strip (middle): head picture, name, remaining time and service line on the left, the
-  // queue code on the right.
+  // The top bar: what this screen is, then search, ordering and grouping.
+  if (GameObject* bar = Plate(engine, canvas, "TopBar", kPanel)) {
+    bar->SetSiblingIndex(1);  // over the background, under the carousel's controls
+    Place(bar, kTop, kTop, {0, 0}, {1920, kTopBarHeight});
+    Place(Label(engine, bar, "Title", scene == "Game" ? "游戏中心" : "游戏大厅", 44, kText, TextAnchor::kMiddleLeft,
+                true),
+          kLeft, kLeft, {40, 0}, {240, 80});
+  }
+  GameObject* search = Find(engine, "Canvas/SearchInputField");
+  Place(search, kTopLeft, kTopLeft, {kMenuWidth, -16}, {440, 64});
+  Face(search, kPanelEdge);
+  for (const char* part : {"Canvas/SearchInputField/Text", "Canvas/SearchInputField/Placeholder"}) {
+    Place(Find(engine, part), kLeft, kLeft, {16, 0}, {408, 56});
+    Style(Find(engine, part), 32, kText, TextAnchor::kMiddleLeft);
+  }
+  Style(Find(engine, "Canvas/SearchInputField/Placeholder"), 32, kSoftText, TextAnchor::kMiddleLeft);
+  Place(Find(engine, "Canvas/SearchInputField/Caret"), kLeft, kLeft, {16, 0}, {3, 44});
+  const struct {
+    const char* path;
+    float x;
+  } menus[] = {{"Canvas/OrderByDropDown", kMenuWidth + 470}, {"Canvas/GroupByDropDown", kMenuWidth + 800}};
+  for (const auto& dropdown : menus) {
+    GameObject* object = Find(engine, dropdown.path);
+    Place(object, kTopLeft, kTopLeft, {dropdown.x, -16}, {300, 64});
+    Face(object, kPanelEdge);
+    if (object == nullptr) continue;
+    Place(object->FindChild("Label"), kLeft, kLeft, {16, 0}, {240, 56});
+    Style(object->FindChild("Label"), 32, kText, TextAnchor::kMiddleLeft);
+    Place(Label(engine, object, "Arrow", "▼", 24, kSoftText, TextAnchor::kMiddleRight), kRight, kRight, {-14, 0},
+          {40, 56});
+  }
+  Place(Find(engine, "Canvas/SearchNumResults"), kTopLeft, kTopLeft, {kMenuWidth + 1130, -16}, {300, 64});
+  Style(Find(engine, "Canvas/SearchNumResults"), 30, kSoftText, TextAnchor::kMiddleLeft);
+
+  // The selected game: its name large above the strip, the keys that work it under the name.
+  Place(Find(engine, "Canvas/ElementVersion"), kTopLeft, kTopLeft, {kMenuWidth + 40, -130}, {880, 84});
+  Style(Find(engine, "Canvas/ElementVersion"), 60, kText, TextAnchor::kMiddleLeft, true);
+  Place(Find(engine, "Canvas/ElementTitle"), kTopLeft, kTopLeft, {kMenuWidth + 40, -218}, {880, 50});
+  Style(Find(engine, "Canvas/ElementTitle"), 34, kSoftText, TextAnchor::kMiddleLeft);
+  if (GameObject* images = Find(engine, "Canvas/PanelImages")) {
+    Place(Label(engine, images, "Keys", "←/→ 选择游戏　↑/↓ 切换分类　手柄 A 键 开始游戏", 32, kSoftText,
+                TextAnchor::kMiddleLeft),
+          kTopLeft, kTopLeft, {kMenuWidth + 40, -300}, {900, 50});
+  }
+  Place(Find(engine, "Canvas/Scroll View"), kCenter, kCenter, kStripOffset, {1920 - kMenuWidth, 400});
+  Place(Find(engine, "Canvas/Center"), kCenter, kCenter, kStripOffset, {240, 135});
+  Place(Find(engine, "Canvas/GroupsList"), kCenter, kCenter, kStripOffset, {0, 135});
+
+  // The preview above the strip on the right, in a frame, under the session panel's cards.
+  GameObject* preview = Find(engine, "Canvas/GameVideo");
   const std::string panel = std::string("Canvas/") + engine::HostBridge::kCallbackObjectName;
-  Place(Find(engine, panel), kBottom, kBottom, {0, 0}, {1920, 240});
+  if (preview != nullptr) {
+    if (GameObject* holder = Find(engine, panel)) preview->SetSiblingIndex(holder->SiblingIndex());
+    GameObject* frame = Plate(engine, canvas, "PreviewFrame", kPanelEdge);
+    frame->SetSiblingIndex(preview->SiblingIndex());
+    Place(frame, {1, 1}, {1, 1}, {-34, -106}, {652, 372});
+    Place(preview, {1, 1}, {1, 1}, {-40, -112}, {640, 360});
+    if (auto* player = preview->GetComponent<engine::VideoPlayer>()) {
+      if (preview->GetComponent<engine::ui::Graphic>() == nullptr) {
+        auto* surface = preview->AddComponent<engine::ui::RawImage>();
+        surface->texture = player->TargetTexture();
+      }
+    }
+  }
+
+  // The session panel is a band along the bottom: head picture, name, remaining time and
+  // service line on the left, the device number and the queue code on the right.
+  Place(Find(engine, panel), kBottom, kBottom, {0, 0}, {1920, kBandHeight});
   Face(Find(engine, panel), kPanel);
   Place(Find(engine, panel + "/headimgurl"), kLeft, kLeft, {40, 0}, {180, 180});
   PictureHolder(Find(engine, panel + "/headimgurl"));
@@ -252,59 +702,43 @@ void LayOutCarousel(Engine& engine) {
     auto* text = remaining->AddComponent<engine::ui::Text>();
     Style(text, 44, kAccent, TextAnchor::kMiddleLeft, true);
     remaining->AddComponent<SessionTimeLabel>()->timeText = text;
+    // Browsing: nobody has paid yet, so the band says how a game begins.
+    if (scene == "browse") {
+      Place(Label(engine, holder, "BrowseHint", "选好游戏后扫码支付，即可开始计时游戏", 40, kText,
+                  TextAnchor::kMiddleLeft, true),
+            kTopLeft, kTopLeft, {250, -40}, {1000, 64});
+    }
   }
   Place(Find(engine, panel + "/UserText"), kBottomLeft, kBottomLeft, {250, 22}, {760, 44});
   Style(Find(engine, panel + "/UserText"), 32, kSoftText, TextAnchor::kMiddleLeft);
   Place(Find(engine, panel + "/UserInfo"), kCenter, kCenter, {200, 0}, {400, 200});
-  Place(Find(engine, panel + "/CustomerService"), kCenter, kCenter, {300, 0}, {600, 200});
-  Fill(Find(engine, panel + "/CustomerService0"));
-  Fill(Find(engine, panel + "/CustomerService1"));
-  // The exit dialog over the middle of the whole screen (the band's centre is 420 below it).
-  if (RectTransform* dialog = Place(Find(engine, panel + "/ExitDialog"), kCenter, kCenter, {0, 420}, {1000, 520})) {
-    Face(dialog->GetGameObject(), kPanelEdge);
-  }
+  LayOutCategoryMenu(engine, panel);
+  LayOutCustomerService(engine, panel);
+  LayOutExitDialog(engine, panel);
 
-  // The preview above the strip on the right, clear of the tiles and the controls.
-  Place(Find(engine, "Canvas/GameVideo"), {1, 1}, {1, 1}, {-60, -100}, {560, 315});
-  if (GameObject* preview = Find(engine, "Canvas/GameVideo")) {
-    if (auto* player = preview->GetComponent<engine::VideoPlayer>()) {
-      if (preview->GetComponent<engine::ui::Graphic>() == nullptr) {
-        auto* surface = preview->AddComponent<engine::ui::RawImage>();
-        surface->texture = player->TargetTexture();
-      }
-    }
-  }
-  Fill(Find(engine, "Canvas/HelpImage"));
-  PictureHolder(Find(engine, "Canvas/HelpImage"));
-
-  // The pay pop-up and the queue code over everything else.
-  // The pay pop-up: a shade over the screen and the codes on it, shown only while it is open.
-  Screen(Find(engine, "QR2"), 30);
-  GameObject* popup = Find(engine, "QR2/QRObject");
-  Fill(popup);
-  Face(popup, kShade);
-  for (const char* name : {"QR2/raw_image_qr_code", "QR2/raw_image_qr_code2", "QR2/LocalPay", "QR2/OtherPay"}) {
-    if (GameObject* part = Find(engine, name); part != nullptr && popup != nullptr) part->SetParent(popup);
-  }
-  Code(Find(engine, "QR2/raw_image_qr_code"), kCenter, {-300, 40});
-  Code(Find(engine, "QR2/raw_image_qr_code2"), kCenter, {300, 40});
-  Place(Find(engine, "QR2/LocalPay"), kCenter, kCenter, {-300, -270}, {480, 80});
-  Place(Find(engine, "QR2/OtherPay"), kCenter, kCenter, {300, -270}, {480, 80});
-  Screen(Find(engine, "PaiduiQR"), 25);
+  LayOutHelp(engine, scene);
+  LayOutPayPopup(engine);
+  GameObject* queue_pay = Find(engine, "PaiduiQR");
+  Screen(queue_pay, 25);
   Code(Find(engine, "PaiduiQR/raw_image_qr_code"), kBottomRight, {-140, 120}, 220);
   Code(Find(engine, "PaiduiQR/raw_image_qr_code2"), kBottomRight, {-140, 120}, 220);
+  Place(Label(engine, queue_pay, "Caption", "下一位玩家\n扫码排队", 32, kSoftText, TextAnchor::kMiddleRight),
+        kBottomRight, {1, 0}, {-270, 140}, {300, 90});
   LayOutQueuePanel(engine);
-  // The bottom corners are the session band's: the privacy line goes up, the number into the
-  // band beside the queue code.
-  Place(Find(engine, "OpenIE/myIE"), {1, 1}, {1, 1}, {-40, -30}, {600, 50});
-  Style(Find(engine, "OpenIE/myIE"), 32, kSoftText, TextAnchor::kUpperRight);
+  // The bottom corners are the session band's: the privacy line goes up into the top bar, the
+  // number into the band beside the queue code.
+  Place(Find(engine, "OpenIE/myIE"), {1, 1}, {1, 1}, {-40, -23}, {300, 50});
+  Style(Find(engine, "OpenIE/myIE"), 32, kSoftText, TextAnchor::kMiddleRight);
   Place(Find(engine, "OpenIE/deviceid"), kBottomRight, {1, 0}, {-290, 22}, {700, 44});
   Style(Find(engine, "OpenIE/deviceid"), 32, kSoftText, TextAnchor::kMiddleRight);
+  LayOutQuitPanel(engine);
 }
 
 void LayOutLauncher(Engine& engine) {
   GameObject* root = Find(engine, "JoyUIBoxstickInput");
   Screen(root, 0, &kGround);
+  Place(Label(engine, root, "Heading", "请选择应用：方向键移动，OK 键进入", 44, kSoftText, TextAnchor::kMiddleCenter),
+        kTop, kTop, {0, -90}, {1600, 70});
   // Eight entries in two rows of four, faces tinted by the menu's selection colours.
   for (int i = 0; i < 8; ++i) {
     GameObject* entry = Find(engine, "JoyUIBoxstickInput/button" + std::to_string(i));
@@ -319,12 +753,19 @@ void LayOutLauncher(Engine& engine) {
     }
   }
   Fill(Find(engine, "JoyUIBoxstickInput/Buttons"));
-  // The first-run tip: its picture over the menu, the seconds left large in its corner.
+  // The first-run tip: its picture over the menu, the seconds left large on a plate in its
+  // corner.
   GameObject* tip_picture = Find(engine, "JoyUIBoxstickInput/uitips");
   Place(tip_picture, kCenter, kCenter, {0, 0}, {1280, 720});
   PictureHolder(tip_picture);
-  Place(Find(engine, "JoyUIBoxstickInput/tip0Text"), {1, 0}, {1, 0}, {-30, 20}, {200, 120});
-  Style(Find(engine, "JoyUIBoxstickInput/tip0Text"), 96, kAccent, TextAnchor::kLowerRight, true);
+  if (GameObject* plate = Plate(engine, tip_picture, "CountPlate", kPlate)) {
+    plate->SetSiblingIndex(0);
+    Place(plate, {1, 0}, {1, 0}, {-16, 16}, {520, 130});
+    Place(Label(engine, plate, "Hint", "按 OK 键关闭提示", 36, kText, TextAnchor::kMiddleLeft), kLeft, kLeft,
+          {24, 0}, {320, 110});
+  }
+  Place(Find(engine, "JoyUIBoxstickInput/tip0Text"), {1, 0}, {1, 0}, {-40, 20}, {160, 120});
+  Style(Find(engine, "JoyUIBoxstickInput/tip0Text"), 96, kAccent, TextAnchor::kMiddleRight, true);
   for (const char* tip : {"tips1", "tips2", "timeTextObj"}) {
     GameObject* object = Find(engine, std::string("JoyUIBoxstickInput/") + tip);
     Place(object, kBottom, kBottom, {0, 60}, {1200, 120});
@@ -352,7 +793,7 @@ void LayOutScene(Engine& engine, const std::string& scene) {
   } else if (scene == "Main") {
     LayOutMain(engine);
   } else if (scene == "browse" || scene == "Game") {
-    LayOutCarousel(engine);
+    LayOutCarousel(engine, scene);
   }
 }
 

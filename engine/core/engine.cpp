@@ -42,6 +42,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+  RunHooks(scene_change_hooks_);
   RunDestruction();
   // Both scenes stand until both are unloaded, so a destruction notification of either can
   // still look objects up; what those notifications create goes in a further round.
@@ -222,7 +223,11 @@ void Engine::RunHooks(std::vector<std::function<void()>>& hooks) {
 }
 
 void Engine::AddFrameHook(Hook hook, std::function<void()> fn) {
-  (hook == Hook::kFrameStart ? frame_start_hooks_ : frame_end_hooks_).push_back(std::move(fn));
+  switch (hook) {
+    case Hook::kFrameStart: frame_start_hooks_.push_back(std::move(fn)); break;
+    case Hook::kFrameEnd: frame_end_hooks_.push_back(std::move(fn)); break;
+    case Hook::kSceneChange: scene_change_hooks_.push_back(std::move(fn)); break;
+  }
 }
 
 // --- components ---
@@ -527,6 +532,7 @@ void Engine::ApplySceneLoad() {
                          [&](const SceneEntry& e) { return e.name == name; });
   if (it == scene_table_.end()) return;
   const SceneEntry entry = *it;  // the builder may register scenes
+  RunHooks(scene_change_hooks_);
   UnloadScene(*active_scene_);
   active_scene_ = std::make_unique<Scene>(entry.name, entry.build_index);
   Log::Info("scene loaded: " + entry.name);

@@ -20,7 +20,8 @@
 //   8. OnLateFrame
 //   9. end-of-frame routine resumptions, then frame-end hooks
 //  10. destruction of what was destroyed during the frame
-//  11. a requested scene load
+//  11. a requested scene load: scene-change hooks, then the old scene is unloaded and the new
+//      one built
 // Objects and components created during a frame take part from the next frame on; their
 // OnCreate and OnEnable run when they are made (or, inside a CreationBatch, when the batch
 // closes, so that a scene builder can set fields first).
@@ -150,7 +151,9 @@ class Engine {
   bool IsMainThread() const { return std::this_thread::get_id() == main_thread_; }
 
   // --- subsystems ---
-  enum class Hook { kFrameStart, kFrameEnd };
+  // kSceneChange runs before the active scene is unloaded: when a scene load takes effect, and
+  // when the engine ends.
+  enum class Hook { kFrameStart, kFrameEnd, kSceneChange };
   void AddFrameHook(Hook hook, std::function<void()> fn);
   Scheduler& scheduler() { return scheduler_; }
   Resources& resources() { return resources_; }
@@ -231,6 +234,7 @@ class Engine {
   std::vector<HandleId> destroy_components_;
   std::vector<std::function<void()>> frame_start_hooks_;
   std::vector<std::function<void()>> frame_end_hooks_;
+  std::vector<std::function<void()>> scene_change_hooks_;
   bool in_frame_ = false;
   bool building_ = false;  // a scene builder runs
 };

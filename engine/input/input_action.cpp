@@ -178,11 +178,13 @@ InputAction::Sample InputAction::Read() const {
       if (!map_.Asset().Admits(*binding, *device)) continue;
       const Control* control = device->FindControl(binding->control);
       if (control == nullptr) continue;
-      float magnitude = control->Magnitude();
+      // A control held across a scene change reads as at rest until it is let go.
+      float magnitude = control->dropped ? 0.0f : control->Magnitude();
       if (magnitude > best_magnitude) {
         best_magnitude = magnitude;
         best.control = control;
-        best.value = control->value;
+        best.value = control->dropped ? glm::vec2(0.0f) : control->value;
+        best.at_rest = control->dropped || control->AtRest();
       }
     }
   }
@@ -249,6 +251,28 @@ bool InputAction::OnMapDisabled() {
   return Report(ActionPhase::kCanceled, Sample{});
 }
 
+void InputAction::OnHeldDropped() {
+  Sample now = Read();
+  switch (type_) {
+    case ActionType::kButton:
+      if (ValueOf(now.value, dimensions_) <= kReleasePoint) {
+        active_ = false;
+        held_at_enable_ = false;
+      }
+      break;
+    case ActionType::kValue:
+      if (now.at_rest) {
+        active_ = false;
+        baseline_.reset();
+        last_value_ = glm::vec2(0.0f);
+      }
+      break;
+    case ActionType::kPassThrough:
+      last_value_ = now.value;  // the let-go of a dropped hold is no change either
+      break;
+  }
+}
+
 bool InputAction::Evaluate() {
   Sample now = Read();
   switch (type_) {
@@ -273,7 +297,7 @@ bool InputAction::Evaluate() {
         if (now.value == *baseline_) return true;
         baseline_.reset();
       }
-      bool at_rest = now.control == nullptr || now.control->AtRest();
+      const bool at_rest = now.at_rest;
       if (!active_) {
         if (at_rest) return true;
         active_ = true;

@@ -17,6 +17,8 @@
 //   PassThrough  every change of the value: performed, press and release alike; never started
 //                or canceled.
 // Disabling a map reports canceled at once for its pressed Button and off-rest Value actions.
+// What is held when the scene changes is dropped first (InputSystem::DropHeld): those actions
+// go back to rest without a report, so a map disabled with its scene reports nothing for them.
 // Enabling a map: an action with initialStateCheck reports what it finds at the next update;
 // a Button action without it whose button is held at enabling reports nothing for that hold,
 // not even its release. With several bound controls an action follows the one of largest
@@ -145,6 +147,7 @@ class InputAction {
     glm::vec2 value{0.0f, 0.0f};
     int dimensions = 1;
     const Control* control = nullptr;  // null: nothing bound or connected
+    bool at_rest = true;               // the control is at rest, or read as at rest
   };
 
   InputAction(InputActionMap& map, std::string name, std::string id, ActionType type,
@@ -153,6 +156,8 @@ class InputAction {
   Sample Read() const;
   void OnMapEnabled();
   bool OnMapDisabled();  // false when a handler destroyed the asset
+  // Follows controls that the input system has just dropped back to rest, reporting nothing.
+  void OnHeldDropped();
   // Applies this action's event rule to the state of its controls; false when the asset was
   // destroyed by a handler.
   bool Evaluate();

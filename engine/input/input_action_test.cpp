@@ -216,6 +216,72 @@ TEST_F(InputActionTest, EnablingLooksAtWhatIsAlreadyHeld) {
   EXPECT_THAT(TakeLog(), ElementsAre("jump started", "jump performed 1"));
 }
 
+// Keeps a map on while it is enabled, as a relay keeps its action set.
+class MapHolder : public Component {
+ public:
+  InputActionMap* map = nullptr;
+  void OnEnable() override { map->Enable(); }
+  void OnDisable() override { map->Disable(); }
+};
+
+TEST_F(InputActionTest, SceneChangeDropsWhatIsHeld) {
+  auto next = InputActionAsset::FromJson(kAsset);  // the next scene's set
+  auto pointer = InputActionAsset::FromJson(R"({"name": "P", "maps": [{"name": "Play",
+      "actions": [{"name": "point", "type": "Value", "initialStateCheck": true}],
+      "bindings": [{"path": "<Mouse>/position", "action": "point"}]}]})");
+  for (InputAction* action : next->Actions()) {
+    for (ActionEvent* event : {&action->Started(), &action->Performed(), &action->Canceled()}) {
+      event->Add([this](const CallbackContext& c) { log_.push_back("next " + Describe(c)); });
+    }
+  }
+  pointer->Actions()[0]->Performed().Add(
+      [this](const CallbackContext& c) { log_.push_back("next " + Describe(c)); });
+  auto scene = [](InputActionMap& map) {
+    return [&map](Engine& e) { e.CreateObject("Relay")->AddComponent<MapHolder>()->map = &map; };
+  };
+  engine_->RegisterScene("Old", -1, scene(play()));
+  engine_->RegisterScene("New", -1, [&](Engine& e) {
+    scene(next->FindMap("Play"))(e);
+    scene(pointer->FindMap("Play"))(e);
+  });
+  asset_->FindMap("Other").Enable();  // a set that stays on across the change
+  engine_->LoadSceneNow("Old");
+  pad_->Press("buttonSouth");
+  pad_->Press("select");
+  pad_->SetStick("leftStick", {0.0f, 1.0f});
+  pad_->SetAxis("rightTrigger", 0.8f);
+  keys_->Press("enter");
+  mouse_->SetStick("position", {10.0f, 20.0f});
+  engine_->Step();
+  TakeLog();
+
+  engine_->LoadScene("New");
+  engine_->Step();
+  engine_->Step();
+  // The old set was disabled with its scene and the new one checked what it found: only the
+  // pointer, which nobody holds, is reported.
+  EXPECT_THAT(TakeLog(), ElementsAre("next point performed (10,20)"));
+  pad_->SetStick("leftStick", {0.5f, 0.5f});  // moved on while still held
+  engine_->Step();
+  pad_->Release("buttonSouth");
+  pad_->Release("select");
+  pad_->SetStick("leftStick", {0.0f, 0.0f});
+  pad_->SetAxis("rightTrigger", 0.0f);
+  keys_->Release("enter");
+  engine_->Step();
+  EXPECT_THAT(TakeLog(), IsEmpty()) << "the releases act nowhere";
+
+  pad_->Press("buttonSouth");
+  pad_->SetStick("leftStick", {1.0f, 0.0f});
+  engine_->Step();
+  EXPECT_THAT(TakeLog(), ElementsAre("Other.jump started", "Other.jump performed 1",
+                                     "next jump started", "next jump performed 1",
+                                     "next move started", "next move performed (1,0)"))
+      << "what is pressed after the change counts";
+  engine_.Restart();  // the scene ends with the engine, the button still held
+  EXPECT_THAT(TakeLog(), IsEmpty());
+}
+
 TEST_F(InputActionTest, TwoGamepadsAndTwoAssetsAllReceive) {
   Gamepad& second = system().AddGamepad();
   auto other = InputActionAsset::FromJson(kAsset);

@@ -57,7 +57,7 @@ constexpr std::array kKeyboardControls = {
 };
 
 constexpr std::array kMouseControls = {
-    ControlInfo{"position", ControlKind::kVector, 0.0f, false},
+    ControlInfo{"position", ControlKind::kVector, 0.0f, false, true},
     ControlInfo{"scroll", ControlKind::kVector, 0.0f, true},
     Button("leftButton"),
     Button("rightButton"),
@@ -80,6 +80,10 @@ float Control::Magnitude() const {
 }
 
 bool Control::AtRest() const { return Magnitude() <= info->rest_zone; }
+
+bool Control::Released() const {
+  return info->kind == ControlKind::kButton ? Magnitude() <= kReleasePoint : AtRest();
+}
 
 InputDevice::InputDevice(InputSystem& system, std::string layout,
                          std::span<const ControlInfo> controls)

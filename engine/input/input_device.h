@@ -42,6 +42,7 @@ struct ControlInfo {
   ControlKind kind;
   float rest_zone;  // magnitude at or below which the control counts as at rest
   bool is_delta;    // returns to zero after one update (scroll)
+  bool is_position = false;  // where the pointer is: nothing a person holds down
 };
 
 class InputDevice;
@@ -50,9 +51,15 @@ struct Control {
   const ControlInfo* info;
   InputDevice* device;
   glm::vec2 value{0.0f, 0.0f};  // a button or axis uses x
+  // Held when the scene changed: the actions read it as at rest until it is let go.
+  bool dropped = false;
 
   bool AtRest() const;
   float Magnitude() const;
+  // Let go: a button at or below the release point, anything else at rest.
+  bool Released() const;
+  // Something a person holds down (a button, trigger or stick away from rest).
+  bool Held() const { return !info->is_position && !info->is_delta && !Released(); }
 };
 
 class InputDevice {
@@ -86,6 +93,8 @@ class InputDevice {
   InputDevice(InputSystem& system, std::string layout, std::span<const ControlInfo> controls);
 
  private:
+  friend class InputSystem;  // drops holds at a scene change
+
   Control& Require(std::string_view path, ControlKind kind);
   const Control& Require(std::string_view path) const;
 

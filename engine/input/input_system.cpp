@@ -18,6 +18,7 @@ void InputSystem::Install(Engine& engine) {
     Instance().SetTime(engine.Time().unscaled_time);
     Instance().Update();
   });
+  engine.AddFrameHook(Engine::Hook::kSceneChange, [] { Instance().DropHeld(); });
 }
 
 Gamepad& InputSystem::AddGamepad() {
@@ -132,6 +133,7 @@ void InputSystem::Update() {
     });
     if (!present || control.value == change.value) continue;
     control.value = change.value;
+    if (control.dropped && control.Released()) control.dropped = false;
     EvaluateActions(assets, [&](InputActionMap&, InputAction& action) {
       return action.BindsTo(control);
     });
@@ -141,6 +143,21 @@ void InputSystem::Update() {
       if (control.info->is_delta && control.value != glm::vec2(0.0f)) {
         delta_resets_.push_back(Change{const_cast<Control*>(&control), glm::vec2(0.0f)});
       }
+    }
+  }
+}
+
+void InputSystem::DropHeld() {
+  for (const auto& device : devices_) {
+    if (auto* remote = dynamic_cast<TvRemote*>(device.get())) remote->DropHolds();
+    for (Control& control : device->controls_) {
+      if (control.Held()) control.dropped = true;
+    }
+  }
+  for (InputActionAsset* asset : assets_) {
+    for (const auto& map : asset->maps_) {
+      if (!map->enabled_) continue;  // enabling it again starts afresh
+      for (const auto& action : map->actions_) action->OnHeldDropped();
     }
   }
 }

@@ -13,6 +13,12 @@
 // and the actions bound to that control report; assets are visited in creation order, maps
 // and actions in the order of their text. Handlers run inside the update.
 //
+// Presses belong to the scene that saw them. At a scene change (Install hooks DropHeld before
+// the old scene is unloaded) whatever is held is dropped: the actions following it go back to
+// rest without reporting, so the old scene's maps report nothing as they are disabled, and
+// every action reads a dropped control as at rest until it is let go. Its release then acts
+// nowhere, and the new scene's actions see neither the hold nor its release.
+//
 // Lifetime and threading: one instance for the process. Reset() removes every device and
 // queued change (tests call it between cases); assets register themselves while they live
 // and are not touched by Reset(). Main thread only.
@@ -37,7 +43,8 @@ class TvRemote;
 class InputSystem {
  public:
   static InputSystem& Instance();
-  // Adds a frame-start hook to `engine` that runs Update() before anything else of the frame.
+  // Adds a frame-start hook to `engine` that runs Update() before anything else of the frame,
+  // and a scene-change hook that runs DropHeld().
   static void Install(Engine& engine);
 
   InputSystem(const InputSystem&) = delete;
@@ -58,6 +65,9 @@ class InputSystem {
   Mouse* mouse() const;
 
   void Update();
+  // Drops every held button, trigger and stick (and a remote key waiting for its release)
+  // without reporting, as described above. The pointer position is not a hold and stays.
+  void DropHeld();
   void Reset();
   // The time remotes measure their holds in; Install keeps it at the engine's unscaled time.
   void SetTime(double seconds) { now_ = seconds; }

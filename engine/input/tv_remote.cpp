@@ -42,8 +42,8 @@ void TvRemote::ReleaseKey(RemoteKey key) {
   Hold& hold = HoldOf(key);
   if (!hold.down) return;
   if (hold.long_press) {
-    Release(LongControl(key));
-  } else {
+    Release(LongControl(key));  // the gamepad button goes back to rest, dropped or not
+  } else if (!hold.dropped) {
     Press(ShortControl(key));
     Release(ShortControl(key));
   }
@@ -54,10 +54,17 @@ void TvRemote::Poll(double now) {
   now_ = now;
   for (RemoteKey key : {RemoteKey::kOk, RemoteKey::kBack}) {
     Hold& hold = HoldOf(key);
-    if (hold.down && !hold.long_press && now - hold.since >= kLongPressSeconds) {
+    if (hold.down && !hold.dropped && !hold.long_press && now - hold.since >= kLongPressSeconds) {
       hold.long_press = true;
       Press(LongControl(key));
     }
+  }
+}
+
+void TvRemote::DropHolds() {
+  for (RemoteKey key : {RemoteKey::kOk, RemoteKey::kBack}) {
+    Hold& hold = HoldOf(key);
+    if (hold.down) hold.dropped = true;
   }
 }
 

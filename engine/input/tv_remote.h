@@ -9,7 +9,9 @@
 //   Back held for 1 s          the west face button (buttonWest: cancel the exit dialog, hide
 //                              the quit panel)
 // A short press reaches the gamepad as a press and release at the key's release; a long press
-// presses its button when the hold reaches 1 s and releases it with the key.
+// presses its button when the hold reaches 1 s and releases it with the key. A hold of OK or
+// Back that the scene change drops (InputSystem::DropHeld) gives neither: its key's release
+// reaches nothing.
 //
 //   auto& remote = engine::input::InputSystem::Instance().AddTvRemote();
 //   remote.PressKey(engine::input::RemoteKey::kOk);     // from the platform's key events
@@ -35,12 +37,15 @@ class TvRemote : public Gamepad {
   void ReleaseKey(RemoteKey key);
   // Turns a hold of OK or Back into its long press once it has lasted long enough.
   void Poll(double now);
+  // Forgets the holds of OK and Back: they press nothing more, now or at their release.
+  void DropHolds();
 
  private:
   struct Hold {
     bool down = false;
     bool long_press = false;
     double since = 0.0;
+    bool dropped = false;
   };
   Hold& HoldOf(RemoteKey key) { return key == RemoteKey::kOk ? ok_ : back_; }
 
