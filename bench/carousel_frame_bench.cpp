@@ -53,9 +53,11 @@ void PublishCategory(int games_count) {
   kiosk::GameNetwork::myCustomGameTypeList[0] = games;
 }
 
-// The engine with the kiosk's scenes and, as the first scene of the kiosk leaves it, a session
-// object kept across loads (the backend never answers, so the catalogue stays the bench's).
-void Prepare(engine::testing::TestEngine& test_engine) {
+// A category of `tiles` games, the engine with the kiosk's scenes and, as the first scene of
+// the kiosk leaves it, a session object kept across loads (the backend never answers, so the
+// catalogue stays the bench's).
+void Prepare(engine::testing::TestEngine& test_engine, size_t tiles) {
+  PublishCategory(static_cast<int>(tiles));
   test_engine.fake_transport().SetDefault(engine::testing::FakeResponse::Never());
   engine::Engine& engine = *test_engine;
   scenes::RegisterKioskScenes(engine, "kiosk");
@@ -79,6 +81,17 @@ kiosk::Vantrelle_Scroll* EnterGame(engine::Engine& engine, size_t tiles) {
   return nullptr;
 }
 
+// One frame, timed from `since` (work done just before Step for the frame counts with it);
+// the longest so far kept in `longest_ms`.
+double TimedStep(engine::Engine& engine, Clock::time_point& since, double& longest_ms) {
+  engine.Step();
+  const auto now = Clock::now();
+  const double ms = Ms(now - since);
+  longest_ms = std::max(longest_ms, ms);
+  since = now;
+  return ms;
+}
+
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -88,9 +101,8 @@ double Percentile(std::vector<double> values, double p) {
 
 void BM_GameFrameWhileCentring(benchmark::State& state) {
   const auto tiles = static_cast<size_t>(state.range(0));
-  PublishCategory(static_cast<int>(tiles));
   engine::testing::TestEngine test_engine;
-  Prepare(test_engine);
+  Prepare(test_engine, tiles);
   engine::Engine& engine = *test_engine;
   kiosk::Vantrelle_Scroll* carousel = EnterGame(engine, tiles);
   if (carousel == nullptr) {
@@ -117,9 +129,8 @@ void BM_GameFrameWhileCentring(benchmark::State& state) {
 
 void BM_BuildCategory(benchmark::State& state) {
   const auto tiles = static_cast<size_t>(state.range(0));
-  PublishCategory(static_cast<int>(tiles));
   engine::testing::TestEngine test_engine;
-  Prepare(test_engine);
+  Prepare(test_engine, tiles);
   engine::Engine& engine = *test_engine;
   kiosk::Vantrelle_Scroll* carousel = EnterGame(engine, tiles);
   if (carousel == nullptr) {
@@ -142,16 +153,12 @@ void BM_BuildCategory(benchmark::State& state) {
              carousel->scrollRect->horizontal;
     };
     auto frame_start = start;
-    frames = 0;
-    while (frames < 600) {
-      engine.Step();
-      const auto now = Clock::now();
-      if (list_frames) std::fprintf(stderr, "build of %zu, frame %d: %.2f ms\n", tiles, frames, Ms(now - frame_start));
-      longest_ms = std::max(longest_ms, Ms(now - frame_start));
-      frame_start = now;
-      ++frames;
-      if (frames > 3 && centred()) break;
+    for (frames = 0; frames < 600; ++frames) {
+      const double ms = TimedStep(engine, frame_start, longest_ms);
+      if (list_frames) std::fprintf(stderr, "build of %zu, frame %d: %.2f ms\n", tiles, frames, ms);
+      if (frames >= 3 && centred()) break;
     }
+    ++frames;
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (!centred()) state.SkipWithError("the rebuilt strip was not centred");
   }
@@ -163,9 +170,8 @@ void BM_BuildCategory(benchmark::State& state) {
 
 void BM_LeaveGame(benchmark::State& state) {
   const auto tiles = static_cast<size_t>(state.range(0));
-  PublishCategory(static_cast<int>(tiles));
   engine::testing::TestEngine test_engine;
-  Prepare(test_engine);
+  Prepare(test_engine, tiles);
   engine::Engine& engine = *test_engine;
   double longest_ms = 0;
   for (auto _ : state) {
@@ -179,12 +185,7 @@ void BM_LeaveGame(benchmark::State& state) {
     engine.LoadScene("Main");
     auto frame_start = start;
     // The frame that unloads "Game" and builds "Main", and a few of "Main" after it.
-    for (int frames = 0; frames < 5; ++frames) {
-      engine.Step();
-      const auto now = Clock::now();
-      longest_ms = std::max(longest_ms, Ms(now - frame_start));
-      frame_start = now;
-    }
+    for (int frames = 0; frames < 5; ++frames) TimedStep(engine, frame_start, longest_ms);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (engine.ActiveSceneName() != "Main") state.SkipWithError("\"Main\" was not loaded");
   }
