@@ -251,6 +251,12 @@ class ListNarrator : public engine::Component {
 };
 
 int RunListDemo(const DemoOptions& options) {
+  std::string screen_error;
+  const auto screen_options = ToScreenOptions(options.screen, &screen_error);
+  if (!screen_options) {
+    std::cerr << "demo: " << screen_error << "\n";
+    return 2;
+  }
   engine::EngineOptions engine_options;
   engine_options.virtual_time = false;
   engine_options.data_folder =
@@ -261,12 +267,16 @@ int RunListDemo(const DemoOptions& options) {
     engine.LoadSceneNow(scenes::kDemoScene);
     std::cout << fmt::format("demo: scene \"{}\"\n", engine.ActiveSceneName());
     engine.CreateObject("ListNarrator")->AddComponent<ListNarrator>();
+    // The list in a window when a display is there: its cells take mouse clicks too.
+    engine::screen::ScreenFrontEnd screen(engine, *screen_options);
+    std::cout << (screen.Windowed() ? "demo: the list is in its window\n" : "demo: no window (headless)\n")
+              << std::flush;
     if (options.stop_flag != nullptr) {
       engine.AddFrameHook(engine::Engine::Hook::kFrameEnd, [&engine, flag = options.stop_flag] {
         if (*flag) engine.Quit();
       });
     }
-    engine.RunRealTime(std::min(options.seconds, 3.5));
+    engine.RunRealTime(options.seconds);
   }
   std::filesystem::remove_all(engine_options.data_folder);
   std::cout << "demo: done\n";

@@ -1,5 +1,6 @@
-// Drawing in software: one 1920x1080 frame of the busiest screen, next to the engine's own
-// frame step on the same scene, and an hour of virtual time with drawing on every frame.
+// Drawing in software: one 1920x1080 frame of the busiest screen, the same screen standing
+// still (nothing drawn), next to the engine's own frame step on the same scene, and an hour of
+// virtual time with drawing on every frame.
 //
 // The busiest screen is the carousel scene "Game" as the kiosk builds and lays it out, with a
 // strip of 50 tiles (a 240x135 picture and a caption each) and a full-screen background
@@ -97,6 +98,19 @@ void BM_RenderFrame_BusiestScene1920x1080(benchmark::State& state) {
   state.SetLabel(fmt::format("{} images, {} texts", stats.images, stats.texts));
 }
 BENCHMARK(BM_RenderFrame_BusiestScene1920x1080)->Unit(benchmark::kMillisecond);
+
+// The same scene standing still, as a window draws it: the walk that finds nothing changed
+// and leaves the picture alone. This, not a drawn frame, is what a still screen costs.
+void BM_StillFrame_BusiestScene1920x1080(benchmark::State& state) {
+  BusyScene scene;
+  engine::screen::FontLibrary fonts;
+  engine::screen::SoftwareTarget target(1920, 1080, fonts);
+  target.Draw(*scene.test_engine);
+  int drawn = 0;
+  for (auto _ : state) drawn += target.Scenes().DrawIfChanged(*scene.test_engine) ? 1 : 0;
+  state.SetLabel(fmt::format("{} of {} frames drawn", drawn, state.iterations()));
+}
+BENCHMARK(BM_StillFrame_BusiestScene1920x1080)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineFrameStep_BusiestScene(benchmark::State& state) {
   BusyScene scene;

@@ -46,6 +46,11 @@ void LoadBusiness::OnFirstFrame() {
   GetEngine().LoadScene("welcome");
 }
 
+void LoadBusiness::OnFrame() {
+  // The dialog's one field: Enter and clicks elsewhere end its edit, the dialog gives it back.
+  if (isShow && inputField != nullptr && !inputField->IsFocused()) inputField->ActivateInputField();
+}
+
 std::string LoadBusiness::DescribeFields() const {
   return std::string("isShow=") + (isShow ? "true" : "false");
 }

@@ -10,8 +10,9 @@
 //   code_field->onSubmit.AddListener([screen](const std::string&) { screen->OnClickOK(); });
 //
 // The first frame goes on to "welcome" when a business id is stored (the setting
-// "businessid"); without one it opens the dialog, with the input field focused. OK looks up "LoadBusiness_" + code + ".html" on the
-// content host; a body holding a decimal integer becomes the business id (session object and
+// "businessid"); without one it opens the dialog, whose input field keeps the focus while it is
+// open (after Enter or a wrong code the operator types on at once). OK looks up
+// "LoadBusiness_" + code + ".html" on the content host; a body holding a decimal integer becomes the business id (session object and
 // setting "businessid"), and "welcome" is loaded whether or not it parsed. An unknown code or
 // no connection shows a message for 3 s and leaves the operator on the dialog.
 //
@@ -61,6 +62,7 @@ class LoadBusiness : public engine::Component {
 
   void OnCreate() override;
   void OnFirstFrame() override;
+  void OnFrame() override;
   std::string DescribeFields() const override;
 
  private:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kiosk/CrashLogHandler.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/StringHelpers.h"
 
@@ -64,7 +65,8 @@ bool EndsWithAnyOf(std::string_view name, std::initializer_list<std::string_view
 }  // namespace
 
 bool IsKioskOwnFileName(std::string_view name) {
-  for (std::string_view own : {"crash_log.txt", "engine", "VideoTemp"}) {
+  for (std::string_view own :
+       {CrashHandler::kFileName, CrashHandler::kPreviousFileName, "engine", "VideoTemp"}) {
     if (text::EqualsIgnoringCase(name, own)) return true;
   }
   return text::EndsWithIgnoringCase(name, ".apk");

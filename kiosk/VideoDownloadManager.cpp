@@ -15,7 +15,10 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/core/completion.h"
 #include "engine/core/log.h"
+#include "engine/core/worker_reply.h"
+#include "engine/media/video_index.h"
 #include "kiosk/StringHelpers.h"
 #include "engine/net/web_request.h"
 #include "kiosk/GetMD5.h"
@@ -156,6 +159,12 @@ void VideoDownloadManager::DownloadVideo(const std::string& url, CompletionCallb
     // The server chose the name: a video must not overwrite (or be taken for) one of the
     // kiosk's own files or a picture.
     engine::Log::Error("视频文件名不可用: " + url);
+    if (onComplete) onComplete(false, std::nullopt);
+    return;
+  }
+
+  if (_refusedIds.contains(videoId)) {
+    engine::Log::Error("视频文件已被拒绝，本次运行不再下载: " + url);
     if (onComplete) onComplete(false, std::nullopt);
     return;
   }
@@ -335,10 +344,11 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
       next.SetTimeoutSeconds(DownloadTimeoutSeconds);
       next.SetRequestHeader("Range", fmt::format("bytes={0}-{1}", first,
                                                  first + static_cast<int64_t>(ChunkSizeInBytes) - 1));
-      // The body is written to the file on the network thread as it arrives, and never more
-      // of it than the whole video (as HEAD announced it, or the ceiling when it did not).
+      // The body is written to the file on the network thread as it arrives. A 206 is bounded
+      // by its range; a 200 carries the whole video, so it is bounded by the length HEAD
+      // announced, and without one by the chunk that was asked for.
       next.SetDownloadFile(partial, /*append=*/!chain.empty() || !start_fresh);
-      next.SetMaxFileBytes(length > 0 ? length : kMaxVideoBytes);
+      next.SetMaxFileBytes(length > 0 ? length : static_cast<int64_t>(ChunkSizeInBytes));
       int64_t expected = ChunkSizeInBytes;
       if (length > 0) expected = std::min(expected, length - first);
       engine::TransportStartCondition whole{
@@ -449,33 +459,61 @@ engine::Routine VideoDownloadManager::DownloadVideoChunked(DownloadRequest reque
     }
   }
   if (ok) {
-    bool retry = false;
+    bool valid = false;
     try {
       DiscardFile(GetEngine(), final_path, _tempDirectory);
       fs::rename(partial, final_path);
-      if (IsValidVideoFile(final_path)) {
-        if (auto it = _downloadStatus.find(id); it != _downloadStatus.end()) {
-          it->second.IsCompleted = true;
-          it->second.Progress = 1.0f;
-        }
-        Complete(id, true, final_path.string());
-        engine::Log::Info("视频下载成功: " + final_path.string());
-      } else {
+      valid = IsValidVideoFile(final_path);
+      if (!valid) {
         engine::Log::Warning("下载的视频文件已损坏，重试: " + final_path.string());
         DiscardFile(GetEngine(), final_path, _tempDirectory);
-        retry = true;
       }
     } catch (const std::exception& e) {
       engine::Log::Error(std::string("完成下载时出错: ") + e.what());
-      retry = true;
     }
-    if (retry) RetryDownload(request);
+    bool accepted = false;
+    if (valid) co_await MeasureIndex(request, final_path, &accepted);
+    if (!valid) {
+      RetryDownload(request);
+    } else if (accepted) {
+      if (auto it = _downloadStatus.find(id); it != _downloadStatus.end()) {
+        it->second.IsCompleted = true;
+        it->second.Progress = 1.0f;
+      }
+      Complete(id, true, final_path.string());
+      engine::Log::Info("视频下载成功: " + final_path.string());
+    }
   } else {
     RetryDownload(request);
   }
 
   --_activeDownloads;
   TryStartNextDownload();
+}
+
+engine::Routine VideoDownloadManager::MeasureIndex(DownloadRequest request, fs::path path,
+                                                  bool* accepted) {
+  // A player opening the file would have libavformat build the whole index it declares. The
+  // boxes are read on a worker: a fragmented file has many.
+  auto measure = [path] { return engine::CheckVideoIndex(path); };
+  engine::Completion<engine::VideoIndexCheck> measured = engine::RunOnWorker(GetEngine(), measure);
+  const uint64_t generation = _clearGeneration;
+  const engine::VideoIndexCheck index = co_await measured.Wait();
+  if (generation != _clearGeneration) {
+    // ClearCache took the file meanwhile.
+    RetryDownload(request);
+    co_return;
+  }
+  if (index.ok) {
+    *accepted = true;
+    co_return;
+  }
+  // The host would send the same bytes again: the video is refused for the rest of the run.
+  engine::Log::Error("视频文件的索引过大，本次运行不再下载: " + request.Url + " (" + index.text + ")");
+  DiscardFile(GetEngine(), path, _tempDirectory);
+  _refusedIds.insert(request.VideoId);
+  _downloadStatus.erase(request.VideoId);
+  Complete(request.VideoId, false, std::nullopt);
 }
 
 void VideoDownloadManager::RetryDownload(DownloadRequest request) {

@@ -11,7 +11,10 @@
 // at once, each video fetched in Range chunks of ChunkSizeInBytes (5,242,880) appended to
 // "VideoTemp/<id>.temp" and moved into place when complete; a partial file is resumed by the
 // next request for the same URL, in this run or a later one. A fresh download is header-tested
-// (16 bytes); a failed video is tried again up to MaxRetryCount (3) times. Once a day (first
+// (16 bytes); a failed video is tried again up to MaxRetryCount (3) times. The index it
+// declares is then measured on a worker (engine/media/video_index.h): one too large to open is
+// deleted and the video refused for the rest of the run, since the host would send the same
+// bytes again; later requests for it fail at once, as for a name the cache cannot use. Once a day (first
 // 86400 s after creation) every file directly in the data folder not accessed for more than
 // CacheExpirationDays (7) days is deleted; sub-folders ("VideoTemp", the engine's "engine/")
 // are not entered.
@@ -78,8 +81,6 @@ class VideoDownloadManager : public engine::Component {
   // Settings (public fields, as in the scene).
   int MaxConcurrentDownloads = 3;
   int ChunkSizeInBytes = 5242880;
-  // Most bytes a video may have when no length was announced; an answer past it fails.
-  static constexpr int64_t kMaxVideoBytes = int64_t{1} << 30;
   int DownloadTimeoutSeconds = 30;
   int MaxRetryCount = 3;
   int CacheExpirationDays = 7;
@@ -109,6 +110,9 @@ class VideoDownloadManager : public engine::Component {
   void TryStartNextDownload();
   engine::Routine DownloadVideoChunked(DownloadRequest request);
   void RetryDownload(DownloadRequest request);
+  // Sets *accepted unless the downloaded file declares an index too large to open, which
+  // refuses the video for the rest of the run (or unless ClearCache took the file: a retry).
+  engine::Routine MeasureIndex(DownloadRequest request, std::filesystem::path path, bool* accepted);
   // Calls and removes the id's completion callbacks, removes its progress callback.
   void Complete(const std::string& videoId, bool success, const std::optional<std::string>& path);
   void ReportProgress(const std::string& videoId, int64_t done, int64_t length);
@@ -124,6 +128,7 @@ class VideoDownloadManager : public engine::Component {
   std::map<std::string, std::vector<CompletionCallback>> _downloadCallbacks;
   std::map<std::string, ProgressCallback> _progressCallbacks;
   std::set<std::string> _pendingIds;  // queued or being downloaded: later requests join
+  std::set<std::string> _refusedIds;  // downloaded with an index too large: not fetched again
   std::filesystem::path _cacheDirectory;
   std::filesystem::path _tempDirectory;
   // Bumped by ClearCache: an attempt that sees it change starts its file again from byte 0.

@@ -23,8 +23,10 @@
 #include "engine/testing/file_io.h"
 #include "engine/net/curl_transport.h"
 #include "engine/engine.h"
+#include "engine/testing/clip_writer.h"
 #include "engine/testing/fake_transport.h"
 #include "engine/testing/log_capture.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_engine.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/MediaNames.h"
@@ -396,6 +398,48 @@ TEST_F(VideoDownloadManagerTest, RejectedHeaderDeletesTheFileAndStartsOverEachTi
   }
 }
 
+TEST_F(VideoDownloadManagerTest, AVideoDeclaringAnIndexTooLargeToOpenIsRefusedForTheRun) {
+  // A few KB that would make the player's container reader build an index of 80 million
+  // entries: the same bytes would come back on every attempt.
+  engine::testing::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(engine::testing::WriteClip(dir.File("clip.mp4"), {}, &error)) << error;
+  media_[kUrl].bytes = engine::testing::WithDeclaredSamples(ReadFile(dir.File("clip.mp4")), 80'000'000);
+  ASSERT_FALSE(media_[kUrl].bytes.empty());
+  LogCapture log;
+  Outcome first;
+  Outcome joined;
+  manager().DownloadVideo(kUrl, first.Done());
+  manager().DownloadVideo(kUrl, joined.Done());
+  engine().Advance(2);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_FALSE(first.success);
+  EXPECT_EQ(joined.calls, 1);
+  EXPECT_FALSE(joined.success);
+  EXPECT_TRUE(log.Contains(LogType::kError, "视频文件的索引过大，本次运行不再下载: " + std::string(kUrl)));
+  EXPECT_FALSE(log.Contains(LogType::kInfo, "重试下载"));
+  EXPECT_FALSE(fs::exists(CachedPath(kUrl)));
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 1u);
+
+  // Asked again (the next playlist step, the next carousel selection): refused at once.
+  Outcome later;
+  manager().DownloadVideo(kUrl, later.Done());
+  EXPECT_EQ(later.calls, 1);
+  EXPECT_FALSE(later.success);
+  EXPECT_TRUE(log.Contains(LogType::kError, "视频文件已被拒绝，本次运行不再下载: " + std::string(kUrl)));
+  engine().Advance(2);
+  EXPECT_EQ(Sent(engine::HttpMethod::kGet, kUrl).size(), 1u);
+  EXPECT_EQ(manager().ActiveDownloads(), 0);
+
+  // Another video of the same host is fetched as ever.
+  const std::string other = "https://media.test/v/other.mp4";
+  media_[other].bytes = ReadFile(dir.File("clip.mp4"));
+  Outcome fine;
+  manager().DownloadVideo(other, fine.Done());
+  engine().Advance(2);
+  EXPECT_TRUE(fine.success);
+}
+
 TEST_F(VideoDownloadManagerTest, FailingHeadLeavesTheLengthUnknownUntilAnAttemptKnowsIt) {
   LogCapture log;
   media_[kUrl].bytes = VideoBytes(kChunk + 100, 6);
@@ -574,6 +618,12 @@ TEST_F(VideoDownloadManagerTest, LyingLengthsNeverBecomeTheCachedVideo) {
          if (r.method == engine::HttpMethod::kHead) return head(3000);
          return FakeResponse::Ok(video.substr(0, 2500));
        }},
+      // Without a length a 200 may be no longer than the chunk asked for, as a 206 may not.
+      {"200 without any length, far longer than the chunk",
+       [&](const engine::TransportRequest& r) {
+         if (r.method == engine::HttpMethod::kHead) return FakeResponse::Status(404);
+         return FakeResponse::Ok(huge);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,6 +643,10 @@ TEST_F(VideoDownloadManagerTest, LyingLengthsNeverBecomeTheCachedVideo) {
     std::error_code ec;
     if (fs::exists(PartialPath(kUrl))) {
       EXPECT_LE(fs::file_size(PartialPath(kUrl)), 3000u);
+    }
+    // No answer may put more than the whole video (or, without a length, the chunk) on disk.
+    for (const auto& get : Sent(engine::HttpMethod::kGet, kUrl)) {
+      EXPECT_LE(get.request.max_file_bytes, 3000);
     }
     fs::remove(PartialPath(kUrl), ec);
   }

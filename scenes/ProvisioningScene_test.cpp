@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "engine/testing/fake_transport.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_input_field.h"
@@ -67,11 +68,40 @@ TEST_F(ProvisioningSceneTest, WithoutABusinessIdTheDialogOpensWithAFocusedInputF
     ASSERT_NE(ok, nullptr);
     ok->onClick.Invoke();  // nothing typed yet
     EXPECT_EQ(screen->Msg->text, "请输入福利码！");
+    test_engine.fake_transport().RespondPrefix(kiosk::GameNetwork::quorinServerUrl + "LoadBusiness_",
+                                               engine::testing::FakeResponse::Status(404));
     screen->inputField->AppendText("88");
     screen->inputField->Submit();
     engine.RunFrames(2);
     EXPECT_FALSE(test_engine.fake_transport().RequestsTo(kiosk::GameNetwork::quorinServerUrl + "LoadBusiness_88.html").empty());
+    // A wrong code: the message shows, and the field has the focus again to be corrected.
+    EXPECT_EQ(screen->Msg->text, "请输入正确的福利码！");
+    EXPECT_TRUE(screen->inputField->IsFocused());
+    EXPECT_EQ(screen->inputField->text(), "88");
   }
+}
+
+// The dialog says what it is for and how it is answered, and shows its placeholder while empty.
+TEST_F(ProvisioningSceneTest, TheDialogNamesItsCodeAndItsKeys) {
+  engine::Engine& engine = *test_engine_;
+  engine.RunFrames(2);
+  auto* screen = engine.FindComponent<kiosk::LoadBusiness>();
+  ASSERT_NE(screen, nullptr);
+  auto text_of = [&](const char* name) -> std::string {
+    engine::GameObject* object = engine.FindObject(name);
+    auto* text = object != nullptr ? object->GetComponent<engine::ui::Text>() : nullptr;
+    return text != nullptr && object->ActiveInHierarchy() ? text->text : std::string("(none)");
+  };
+  EXPECT_EQ(text_of("Title"), "设备开通");
+  EXPECT_NE(text_of("Hint").find("福利码"), std::string::npos);
+  EXPECT_NE(text_of("Hint").find("回车"), std::string::npos);
+  EXPECT_EQ(screen->inputField->placeholder->text, "请输入福利码");
+  EXPECT_TRUE(screen->inputField->placeholder->Enabled());
+  engine::GameObject* ok = engine.FindObject("OK");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->FindChild("Text")->GetComponent<engine::ui::Text>()->text, "确定");
+  screen->inputField->AppendText("1");
+  EXPECT_FALSE(screen->inputField->placeholder->Enabled());
 }
 
 }  // namespace

@@ -285,14 +285,35 @@ void LayOutQueuePanel(Engine& engine) {
 void LayOutProvisioning(Engine& engine) {
   GameObject* root = Find(engine, "LoadBusiness");
   Screen(root, 0, &kGround);
-  Place(Find(engine, "LoadBusiness/FlmDialog"), kCenter, kCenter, {0, 0}, {1000, 620});
-  Face(Find(engine, "LoadBusiness/FlmDialog"), kPanel);
-  Place(Find(engine, "LoadBusiness/targetImage"), kTop, kTop, {0, -50}, {320, 180});
-  PictureHolder(Find(engine, "LoadBusiness/targetImage"));
-  Place(Find(engine, "LoadBusiness/inputField"), kCenter, kCenter, {0, 10}, {800, 110});
-  Style(Find(engine, "LoadBusiness/inputField"), 72, kAccent, TextAnchor::kMiddleCenter, true);
-  Place(Find(engine, "LoadBusiness/Msg"), kBottom, kBottom, {0, 50}, {900, 120});
-  Style(Find(engine, "LoadBusiness/Msg"), 40, kText, TextAnchor::kMiddleCenter);
+  // Top to bottom: what the dialog is, the merchant's banner, the code, how to answer, OK.
+  const std::string dialog = "LoadBusiness/FlmDialog";
+  Place(Find(engine, dialog), kCenter, kCenter, {0, 60}, {1100, 780});
+  Face(Find(engine, dialog), kPanel);
+  Place(Find(engine, dialog + "/Title"), kTop, kTop, {0, -40}, {1000, 80});
+  Style(Find(engine, dialog + "/Title"), 56, kText, TextAnchor::kMiddleCenter, true);
+  Place(Find(engine, dialog + "/targetImage"), kTop, kTop, {0, -140}, {384, 216});
+  PictureHolder(Find(engine, dialog + "/targetImage"));
+  const std::string field = dialog + "/inputField";
+  Place(Find(engine, field), kTop, kTop, {0, -390}, {820, 130});
+  Face(Find(engine, field), kPanelEdge);
+  // Code and placeholder from the left edge, where the caret of an empty field stands.
+  Fill(Find(engine, field + "/Text"), 30);
+  Style(Find(engine, field + "/Text"), 72, kAccent, TextAnchor::kMiddleLeft, true);
+  Fill(Find(engine, field + "/Placeholder"), 30);
+  Style(Find(engine, field + "/Placeholder"), 56, kSoftText, TextAnchor::kMiddleLeft);
+  Place(Find(engine, dialog + "/Hint"), kTop, kTop, {0, -540}, {1040, 60});
+  Style(Find(engine, dialog + "/Hint"), 36, kSoftText, TextAnchor::kMiddleCenter);
+  Place(Find(engine, dialog + "/OK"), kBottom, kBottom, {0, 40}, {360, 110});
+  if (GameObject* ok = Find(engine, dialog + "/OK")) {
+    if (auto* face = ok->GetComponent<engine::ui::Image>()) face->color = kAccent;
+  }
+  Fill(Find(engine, dialog + "/OK/Text"));
+  Style(Find(engine, dialog + "/OK/Text"), 56, kGround, TextAnchor::kMiddleCenter);
+  // The message strip under the dialog, on a plate of its own.
+  Place(Find(engine, "LoadBusiness/MsgStrip"), kBottom, kBottom, {0, 50}, {1100, 110});
+  Face(Find(engine, "LoadBusiness/MsgStrip"), kPanelEdge);
+  Fill(Find(engine, "LoadBusiness/Msg"), 10);
+  Style(Find(engine, "LoadBusiness/Msg"), 44, kAccent, TextAnchor::kMiddleCenter, true);
 }
 
 // The agreement a player accepts once per device, one clause a line.

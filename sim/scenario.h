@@ -31,6 +31,10 @@
 namespace sim {
 
 inline constexpr char kBasePlaceholder[] = "{{base}}";
+// The business code every simulator knows, for provisioning a fresh kiosk by hand, and the
+// business id it stands for.
+inline constexpr char kDefaultBusinessCode[] = "8888";
+inline constexpr int kDefaultBusinessId = 88;
 
 struct Answer {
   int status = 200;
@@ -131,7 +135,8 @@ class Scenario {
   void SetUpdatePackageSize(uint64_t size);
   uint64_t UpdatePackageSize() const;
 
-  // Provisioning: "LoadBusiness_" + code + ".html" answers the business id.
+  // Provisioning: "LoadBusiness_" + code + ".html" answers the business id; an unknown code
+  // is a 404. kDefaultBusinessCode is served from the start.
   void SetProvisioningCode(const std::string& code, const std::string& business_id);
 
   // The answer of a backend endpoint ("gameinfo", "gameuserinfo", ...; the part
@@ -161,7 +166,7 @@ class Scenario {
   std::optional<std::string> default_version_ = "1";
   std::optional<std::string> tvbox_version_ = "1";
   uint64_t update_package_size_ = 65536;
-  std::map<std::string, std::string> provisioning_;
+  std::map<std::string, std::string> provisioning_ = {{kDefaultBusinessCode, std::to_string(kDefaultBusinessId)}};
 };
 
 // The default menu of the set-top-box launcher: entry 0 the kiosk itself (by default the package

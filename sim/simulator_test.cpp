@@ -158,6 +158,8 @@ TEST_F(SimulatorTest, ContentFiles) {
   EXPECT_EQ(client_->Get("/versionBusiness12.html")->body, "7");
   EXPECT_EQ(client_->Get("/LoadBusiness_%E7%A6%8F%E5%88%A9.html")->body, "12");
   EXPECT_EQ(client_->Get("/LoadBusiness_nope.html")->status, 404);
+  EXPECT_EQ(client_->Get(std::string("/LoadBusiness_") + sim::kDefaultBusinessCode + ".html")->body,
+            std::to_string(sim::kDefaultBusinessId));
   auto apk = client_->Get("/launcher-12-release.apk");
   EXPECT_EQ(apk->body.size(), simulator_.sim.State().UpdatePackageSize());
   auto menu = nlohmann::json::parse(PostBackend("QueryUIGameinfo?Businessid=12")->body);

@@ -58,8 +58,9 @@ class KioskHarness {
 
   // A provisioned device (business id -16, the number of a merchant without an id of its own)
   // whose agreement was accepted on an earlier run, unless told otherwise.
-  void StartKiosk(const std::string& profile = "kiosk", bool agreement_accepted = true) {
-    if (!engine().settings().HasKey("businessid")) engine().settings().SetInt("businessid", -16);
+  void StartKiosk(const std::string& profile = "kiosk", bool agreement_accepted = true,
+                  bool provisioned = true) {
+    if (provisioned && !engine().settings().HasKey("businessid")) engine().settings().SetInt("businessid", -16);
     if (agreement_accepted) {
       engine().settings().SetInt("isuserXieyiFirst", 1);
     } else {

@@ -287,7 +287,7 @@ TEST_F(ScreenTour, ProvisioningDialogOfAKioskWithoutBusinessId) {
   k_.StartKiosk();
   ASSERT_TRUE(Wait([&] { return Shown("FlmDialog"); }));
   engine().RunFrames(2);
-  Shot("provisioning");
+  ExpectTextsDrawn(Shot("provisioning"), Object("LoadBusiness"), "provisioning");
 }
 
 TEST_F(ScreenTour, QueuePanelShowsItsTexts) {

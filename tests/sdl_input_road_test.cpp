@@ -6,9 +6,13 @@
 
 #include <string>
 
+#include "carousel/Vantrelle_Scroll.h"
 #include "engine/input/input_system.h"
 #include "engine/screen/sdl_input.h"
+#include "engine/ui/ui_input_field.h"
+#include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LoadBusiness.h"
 #include "kiosk/ShowUserInfo.h"
 #include "tests/kiosk_harness.h"
 
@@ -59,6 +63,23 @@ class SdlInputRoad : public ::testing::Test {
       ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
       k.engine().RunFrames(3);
     }
+  }
+
+  // A key that types: its press, the text SDL makes of it, its release.
+  void TypeKey(SDL_Scancode code, const char* text) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = code;
+    event.key.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, text, sizeof(typed.text.text));
+    ASSERT_EQ(SDL_PushEvent(&typed), 1) << SDL_GetError();
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    k.engine().RunFrames(2);
   }
 
   // A controller plugged in through SDL's virtual joystick driver.
@@ -132,6 +153,46 @@ TEST_F(SdlInputRoad, ControllerPluggedInAndOutWhileRunning) {
   TapButton(SDL_CONTROLLER_BUTTON_Y);
   ASSERT_TRUE(CancellationSent());
   EXPECT_TRUE(InScene("Main"));
+}
+
+// A fresh kiosk (nothing stored) is provisioned by typing the simulator's default code.
+TEST_F(SdlInputRoad, AFreshKioskIsProvisionedByTypingItsBusinessCode) {
+  k.sim.GenerateCatalogue({.games = 6, .device_number = "3004"});
+  k.StartKiosk("kiosk", /*agreement_accepted=*/false, /*provisioned=*/false);
+  ASSERT_TRUE(k.RunUntil([&] {
+    auto* screen = k.engine().FindComponent<LoadBusiness>();
+    return screen != nullptr && screen->IsDialogShown() && screen->inputField->IsFocused();
+  }));
+  k.engine().RunFrames(1);
+  EXPECT_TRUE(SDL_IsTextInputActive()) << "text input follows the focused code field";
+  const std::string code = sim::kDefaultBusinessCode;
+  TypeKey(SDL_SCANCODE_X, "x");
+  TapKey(SDL_SCANCODE_BACKSPACE);
+  for (char c : code) TypeKey(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1')), std::string(1, c).c_str());
+  TapKey(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(InScene("welcome"));
+  EXPECT_EQ(k.sim.Log().CountFor("/LoadBusiness_" + code + ".html"), 1u);
+  EXPECT_EQ(k.engine().settings().GetInt("businessid", 999), sim::kDefaultBusinessId);
+  k.engine().RunFrames(2);
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "no field, no text input";
+}
+
+// Letters typed into the carousel's search field search; they do not also work the relays.
+TEST_F(SdlInputRoad, TypingIntoTheSearchFieldWorksNoRelay) {
+  k.sim.GenerateCatalogue({.games = 6, .device_number = "3004"});
+  k.StartKiosk();
+  IntoPaidSession();
+  Vantrelle_Scroll* carousel = Vantrelle_Scroll::instance.Get();
+  ASSERT_NE(carousel, nullptr);
+  ASSERT_NE(carousel->searchInputField, nullptr);
+  carousel->searchInputField->ActivateInputField();  // as a click on it does
+  k.engine().RunFrames(1);
+  TypeKey(SDL_SCANCODE_B, "b");  // B alone opens the exit dialog in "Game"
+  EXPECT_EQ(carousel->searchInputField->text(), "b");
+  EXPECT_FALSE(ExitDialogOpen()) << "the typed B reached the relay";
+  EXPECT_NE(carousel->searchNumResults->text, "");
+  TapKey(SDL_SCANCODE_ESCAPE);  // not a typing key: it still goes back
+  EXPECT_TRUE(ExitDialogOpen());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/media/audio_mixer.h"
 #include "engine/media/audio_resampler.h"
+#include "engine/media/video_index.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -31,6 +33,8 @@ using SteadyClock = std::chrono::steady_clock;
 // .mp4 must not make the probe open other files or the network.
 constexpr char kProtocolWhitelist[] = "file";
 constexpr char kFormatWhitelist[] = "mov,mp4,matroska,webm,avi,flv,mpegts,mpeg,ogg,asf";
+
+std::atomic<void (*)()> g_decode_hook{nullptr};
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -88,6 +92,24 @@ double PlayableUntil(const AVFormatContext& context, uintmax_t file_size) {
     }
   }
   return until;
+}
+
+bool BeyondScreen(int width, int height) {
+  return width > VideoDecoder::kMaxStreamSide || height > VideoDecoder::kMaxStreamSide ||
+         static_cast<int64_t>(width) * height > VideoDecoder::kMaxStreamPixels;
+}
+
+// A video stream whose header announces a picture larger than the screen can use; -1: none.
+// (A cover picture is not played; its decoder's pixel bound keeps it from costing much.)
+int FindOversizedStream(const AVFormatContext& context) {
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    const AVStream* stream = context.streams[i];
+    const AVCodecParameters* codec = stream->codecpar;
+    if (codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
+    if (BeyondScreen(codec->width, codec->height)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 VideoDecoder::OutputSize ChooseOutputSize(VideoDecoder::OutputSize wanted, int width, int height) {
@@ -173,8 +195,7 @@ struct VideoDecoder::State {
   // Converts `frame` into an RGBA picture of the output size; false for a picture that
   // cannot be converted (a side beyond the limit, an unknown pixel format).
   bool Convert(VideoFrame& out) {
-    if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxStreamSide ||
-        frame->height > kMaxStreamSide) {
+    if (frame->width <= 0 || frame->height <= 0 || BeyondScreen(frame->width, frame->height)) {
       return false;
     }
     scaler = sws_getCachedContext(scaler, frame->width, frame->height,
@@ -244,6 +265,11 @@ VideoProbe ProbeInto(VideoDecoder::State& state, const fs::path& path) {
     result.text = "cannot read the file size: " + error.message();
     return result;
   }
+  // The container reader would build the whole index the file declares while opening it.
+  if (const VideoIndexCheck index = CheckVideoIndex(path); !index.ok) {
+    result.text = "index too large: " + index.text;
+    return result;
+  }
 
   SilenceLibraryLog();
   AVFormatContext* raw = avformat_alloc_context();
@@ -268,7 +294,21 @@ VideoProbe ProbeInto(VideoDecoder::State& state, const fs::path& path) {
     return result;
   }
   state.format = raw;
-  const int info_code = avformat_find_stream_info(state.format, nullptr);
+  // The stream parameters may make the reader decode a picture or two: the sizes in the
+  // headers are checked first, and those decoders get the same bounds as the player's own.
+  if (const int oversized = FindOversizedStream(*state.format); oversized >= 0) {
+    const AVCodecParameters* codec = state.format->streams[oversized]->codecpar;
+    result.error = VideoError::kNoVideoStream;
+    result.text = fmt::format("picture too large ({} x {})", codec->width, codec->height);
+    return result;
+  }
+  std::vector<AVDictionary*> stream_options(state.format->nb_streams, nullptr);
+  for (AVDictionary*& stream : stream_options) {
+    av_dict_set(&stream, "threads", "1", 0);
+    av_dict_set_int(&stream, "max_pixels", VideoDecoder::kMaxStreamPixels, 0);
+  }
+  const int info_code = avformat_find_stream_info(state.format, stream_options.data());
+  for (AVDictionary*& stream : stream_options) av_dict_free(&stream);
   if (info_code < 0) {
     result.text = "cannot read the streams: " + AvErrorText(info_code);
     return result;
@@ -288,7 +328,7 @@ VideoProbe ProbeInto(VideoDecoder::State& state, const fs::path& path) {
   }
   result.width = video.codecpar->width;
   result.height = video.codecpar->height;
-  if (result.width > VideoDecoder::kMaxStreamSide || result.height > VideoDecoder::kMaxStreamSide) {
+  if (BeyondScreen(result.width, result.height)) {
     result.text = fmt::format("picture too large ({} x {})", result.width, result.height);
     return result;
   }
@@ -348,6 +388,8 @@ VideoDecoder::Prepared VideoDecoder::Prepare(const fs::path& path, OutputSize si
   }
   // One thread: a preview is small, and frame threads would add a few pictures of delay.
   state->codec->thread_count = 1;
+  // A stream that grows past its header's size is refused by the decoder itself.
+  state->codec->max_pixels = kMaxStreamPixels;
   // A damaged picture is an error, not a concealed picture: the owner then drops the file.
   state->codec->err_recognition |= AV_EF_EXPLODE;
   if (const int code = avcodec_open2(state->codec, decoder, nullptr); code < 0) {
@@ -364,6 +406,16 @@ VideoDecoder::Prepared VideoDecoder::Prepare(const fs::path& path, OutputSize si
     return fail(VideoError::kDecodeFailed,
                 code == 0 ? "no picture in the stream" : "cannot decode: " + AvErrorText(code));
   }
+  // The decoder knows from the first picture's headers how many it will keep for reference.
+  const int picture_bytes =
+      av_image_get_buffer_size(static_cast<AVPixelFormat>(state->frame->format), state->frame->width,
+                               state->frame->height, 1);
+  const int64_t references = std::max(state->codec->refs, 1);
+  if (references * std::max(picture_bytes, 0) > kMaxReferenceBytes) {
+    return fail(VideoError::kNoVideoStream,
+                fmt::format("too many reference pictures ({} of {} x {})", state->codec->refs,
+                            state->frame->width, state->frame->height));
+  }
   if (!state->Convert(prepared.first)) {
     return fail(VideoError::kDecodeFailed, "cannot convert the picture");
   }
@@ -377,13 +429,20 @@ VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(stat
 }
 
 VideoDecoder::~VideoDecoder() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void VideoDecoder::Stop() {
+  sound_stream_.store(0);
   {
     std::lock_guard lock(mutex_);
     state_->stop.store(true);
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
 }
+
+void VideoDecoder::SetDecodeHookForTesting(void (*hook)()) { g_decode_hook.store(hook); }
 
 void VideoDecoder::Start(FrameCallback on_frame, ErrorCallback on_error) {
   if (thread_.joinable()) return;
@@ -469,6 +528,7 @@ void VideoDecoder::Run() {
       frames_this_pass = 0;
     }
 
+    if (void (*hook)() = g_decode_hook.load()) hook();
     const int code = state.DecodeNext();
     if (state.stop.load()) return;
     if (code == 0) {

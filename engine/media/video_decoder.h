@@ -19,10 +19,15 @@
 // is one and a mixer stream is set, is decoded as its packets come and pushed to that stream
 // (converted with libswresample); a broken sound packet is skipped, never an error.
 //
+// Before anything is read with libavformat, the file's declared index is measured
+// (video_index.h), and streams larger than the screen could use, or holding more reference
+// pictures than kMaxReferenceBytes, are refused before their pictures are decoded.
+//
 // Lifetime and threading: Prepare runs on any thread and may take up to the probe's time limit.
-// The other calls are made by one owning thread. Destroying the decoder stops and joins its
-// thread; a read in progress is interrupted, so this takes at most one picture's decoding.
-// The callbacks run on the decoder thread and must not touch engine objects.
+// The other calls are made by one owning thread. Stop returns at once; destroying the decoder
+// stops and joins its thread, and a read in progress is interrupted, so this waits for at most
+// one picture's decoding: an owner on the main thread calls Stop and leaves the destruction to
+// a worker. The callbacks run on the decoder thread and must not touch engine objects.
 #pragma once
 
 #include <atomic>
@@ -76,8 +81,12 @@ class VideoDecoder {
   static constexpr int kQueuedFrames = 3;
   // Without a size of its own the picture keeps the stream's size, its longer side cut to this.
   static constexpr int kMaxOutputSide = 1920;
-  // Streams with a larger side are refused before anything is decoded.
-  static constexpr int kMaxStreamSide = 8192;
+  // Streams larger than this are refused before anything is decoded: twice the output's side
+  // is more than the screen can show, and a picture beyond it takes seconds to decode.
+  static constexpr int kMaxStreamSide = 4096;
+  static constexpr int64_t kMaxStreamPixels = int64_t{4096} * 2160;
+  // What the pictures a stream says it keeps for reference may take (16 at 1080p, 10 at 4K).
+  static constexpr int64_t kMaxReferenceBytes = int64_t{128} << 20;
 
   using FrameCallback = std::function<void(VideoFrame frame)>;
   using ErrorCallback = std::function<void(uint64_t serial, std::string text)>;
@@ -101,6 +110,8 @@ class VideoDecoder {
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
   void Start(FrameCallback on_frame, ErrorCallback on_error);
+  // Asks the thread to end after the picture it is on and to call back no more; returns at once.
+  void Stop();
   void SetLooping(bool looping);
   // Where the sound track goes (an AudioMixer stream); 0: nowhere, the sound is skipped.
   void SetSoundStream(uint64_t stream) { sound_stream_.store(stream); }
@@ -108,6 +119,10 @@ class VideoDecoder {
   // `serial`. Pictures handed out before stay counted until released.
   void SeekToStart(uint64_t serial);
   void ReleaseFrame();
+
+  // Runs on the decoder thread before each picture is decoded (null: nothing); for tests that
+  // hold a decoder in the middle of its work.
+  static void SetDecodeHookForTesting(void (*hook)());
 
   struct State;  // libav contexts, defined in the .cpp
 

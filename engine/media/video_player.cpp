@@ -179,7 +179,13 @@ void VideoPlayer::Rewind() {
 
 void VideoPlayer::Close() {
   ++open_serial_;
-  decoder_.reset();  // joins its thread
+  if (decoder_ != nullptr) {
+    // Its thread may be in the middle of a picture, which can take long: a worker waits for
+    // it to end, never the frame.
+    decoder_->Stop();
+    auto finishing = std::make_shared<std::unique_ptr<VideoDecoder>>(std::move(decoder_));
+    GetEngine().PostToWorker([finishing] { finishing->reset(); });
+  }
   AudioMixer::Instance().Stop(sound_stream_);
   sound_stream_ = 0;
   queued_.clear();

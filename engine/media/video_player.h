@@ -30,8 +30,9 @@
 // (a download cut short still opens and reports its full length).
 //
 // Lifetime and threading: main thread only. The target texture is shared and outlives the
-// player when others hold it. Close and destruction stop and join the decoder thread (at most
-// one picture's decoding); a preparation still running on a worker is then forgotten. Listeners
+// player when others hold it. Close and destruction stop the decoder thread and hand it to an
+// engine worker, which waits for the picture it is on; a preparation still running on a
+// worker is then forgotten. Listeners
 // are owned by the player and live until removed or until the player is destroyed; a component
 // that subscribes must unsubscribe when it goes away first. Listeners may open, close or remove
 // listeners from inside an event.

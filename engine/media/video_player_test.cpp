@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,11 +177,24 @@ TEST(VideoPlayer, WhatIsNotAPlayableVideoFailsToOpenWithTheErrorEvent) {
   testing::TempDir dir;
   WriteFile(dir.File("notes.mp4"), "this is a text file, not a video\n");
   WriteFile(dir.File("empty.mp4"), "");
+  // Hostile files: refused before the container reader builds their index, or before a
+  // picture of theirs is decoded.
+  const std::string clip = ReadFile(Fixture("clip_3s.mp4"));
+  WriteFile(dir.File("index.mp4"), testing::WithDeclaredSamples(clip, 2'000'000));
+  WriteFile(dir.File("huge.mp4"), testing::WithAnnouncedSize(clip, 8192, 8192));
+  testing::ClipSpec references;
+  references.width = 3840;
+  references.height = 2160;
+  references.seconds = 0.2;
+  references.reference_frames = 16;
+  std::string error;
+  ASSERT_TRUE(testing::WriteClip(dir.File("references.mp4"), references, &error)) << error;
   struct Case {
     const char* name;
     fs::path path;
     VideoError error;
     bool refused_at_once;  // without reading the file
+    const char* says = "";
   };
   const Case cases[] = {
       {"text file named .mp4", dir.File("notes.mp4"), VideoError::kOpenFailed, false},
@@ -191,6 +205,12 @@ TEST(VideoPlayer, WhatIsNotAPlayableVideoFailsToOpenWithTheErrorEvent) {
       {"audio without video", Fixture("tone.m4a"), VideoError::kNoVideoStream, false},
       {"picture data broken from the start", dir.File("zeros.mp4"), VideoError::kDecodeFailed,
        false},
+      {"index of two million samples in 11 KB", dir.File("index.mp4"), VideoError::kOpenFailed,
+       false, "index too large"},
+      {"header announcing 8192 x 8192", dir.File("huge.mp4"), VideoError::kNoVideoStream, false,
+       "picture too large (8192 x 8192)"},
+      {"4K keeping 16 pictures for reference", dir.File("references.mp4"),
+       VideoError::kNoVideoStream, false, "too many reference pictures (16 of 3840 x 2160)"},
   };
   // A container that opens, with its index intact and every picture zeroed.
   std::string zeros = ReadFile(Fixture("clip_1s.mp4"));
@@ -210,6 +230,7 @@ TEST(VideoPlayer, WhatIsNotAPlayableVideoFailsToOpenWithTheErrorEvent) {
     }
     EXPECT_EQ(rig.errors, std::vector<int>{static_cast<int>(c.error)});
     EXPECT_FALSE(rig.last_error_text.empty());
+    EXPECT_NE(rig.last_error_text.find(c.says), std::string::npos) << rig.last_error_text;
     EXPECT_EQ(rig.prepared, 0);
     EXPECT_FALSE(rig.player->IsOpen());
     EXPECT_FALSE(rig.player->IsPlaying());
@@ -440,6 +461,57 @@ TEST(VideoPlayerPictures, CloseOrDestroyWhileDecodingAndPreparing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     engine->RunFrames(2);
   }
+}
+
+// Holds the decoder thread in the middle of its work, as a picture that takes seconds would.
+struct HeldDecoder {
+  static inline std::atomic<bool> holding{false};
+  static inline std::atomic<bool> release{false};
+  static void Hook() {
+    holding = true;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!release && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    holding = false;
+  }
+};
+
+TEST(VideoPlayerPictures, StoppingAPlayerInTheMiddleOfAPictureLeavesTheWaitToAWorker) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::TestEngine&, VideoPlayer*)> stop;
+  };
+  const Case cases[] = {
+      {"close", [](testing::TestEngine&, VideoPlayer* player) { player->Close(); }},
+      {"open another file",
+       [](testing::TestEngine&, VideoPlayer* player) { player->Open(Fixture("clip_1s.mp4"), true); }},
+      {"destroy",
+       [](testing::TestEngine& engine, VideoPlayer* player) {
+         engine->Destroy(player->GetGameObject());
+         engine->RunFrames(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineOptions options;
+    options.run_worker_jobs_inline = false;
+    testing::TestEngine engine(options);
+    auto* player = engine->CreateObject("player")->AddComponent<VideoPlayer>();
+    ASSERT_TRUE(player->Open(Fixture("clip_3s.mp4"), true));
+    HeldDecoder::release = false;
+    VideoDecoder::SetDecodeHookForTesting(&HeldDecoder::Hook);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HeldDecoder::holding) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      engine->RunFrames(1);
+    }
+    c.stop(engine, player);
+    EXPECT_TRUE(HeldDecoder::holding) << "the main thread waited for the decoder";
+    HeldDecoder::release = true;
+    VideoDecoder::SetDecodeHookForTesting(nullptr);
+  }  // each engine's workers finish the decoders they were handed
 }
 
 TEST(VideoPlayerPictures, PreparationRunsOffTheMainThread) {

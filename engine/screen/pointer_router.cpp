@@ -71,12 +71,11 @@ void PointerRouter::Press(const glm::vec2& at, ui::PointerButton button) {
     return;
   }
   GameObject* hit = scenes_.HitTest(at);
-  // Pressing anywhere but the field being edited ends its editing.
-  if (auto* field = static_cast<ui::InputField*>(focused_field_.Get())) {
+  // Pressing anywhere but the field being edited ends its editing, however it got the focus.
+  if (ui::InputField* field = ui::InputField::Focused()) {
     if (hit == nullptr || NearestHandler<ui::IPointerClickHandler>(hit) != field->GetGameObject()) {
       field->DeactivateInputField();
     }
-    focused_field_ = {};
   }
   pressed_ = true;
   dragging_ = false;
@@ -141,14 +140,7 @@ void PointerRouter::Release(const glm::vec2& at, ui::PointerButton button) {
   GameObject* released = NearestHandler<ui::IPointerClickHandler>(released_hit);
   pressed_object_ = {};
   if (pressed == nullptr || pressed != released) return;
-  WeakRef<GameObject> clicked = pressed->GetWeakRef();
   ui::SendPointerClick(*pressed, data);
-  // The click may have destroyed the object or loaded a scene; look again before keeping a field.
-  if (GameObject* still = clicked.Get()) {
-    if (auto* field = still->GetComponent<ui::InputField>(); field != nullptr && field->IsFocused()) {
-      focused_field_ = field->GetWeakRef();
-    }
-  }
 }
 
 void PointerRouter::Wheel(const glm::vec2& at, const glm::vec2& steps) {

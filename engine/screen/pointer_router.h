@@ -34,10 +34,6 @@ namespace engine {
 class GameObject;
 }  // namespace engine
 
-namespace engine::ui {
-class InputField;
-}  // namespace engine::ui
-
 namespace engine::screen {
 
 class SceneRenderer;
@@ -72,7 +68,6 @@ class PointerRouter {
   glm::vec2 last_at_{0, 0};
   WeakRef<GameObject> pressed_object_;
   WeakRef<GameObject> drag_object_;
-  WeakRef<Component> focused_field_;
   glm::vec2 pointer_{0, 0};
 };
 

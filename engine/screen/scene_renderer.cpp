@@ -189,14 +189,26 @@ void SceneRenderer::DrawDropdownList() {
 }
 
 void SceneRenderer::Draw(const Engine& engine) {
+  Record(engine);
+  Show();
+}
+
+bool SceneRenderer::DrawIfChanged(const Engine& engine) {
+  Record(engine);
+  // The picture is the list of quads and what their textures hold: the same list over the
+  // same pixels is the same picture.
+  if (shown_once_ && textures_.Changes() == shown_changes_ && commands_ == shown_) return false;
+  Show();
+  return true;
+}
+
+void SceneRenderer::Record(const Engine& engine) {
   ++frame_;
   hits_.clear();
+  commands_.clear();
   dropdown_bounds_ = SDL_FRect{0, 0, -1, -1};
   stats_ = {};
   target_ = TargetSize();
-  current_clip_ = kNoClip;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  needs_clear_ = true;
 
   // The outermost canvases of both scenes; a canvas inside another draws as part of it.
   overlay_roots_.clear();
@@ -255,9 +267,19 @@ void SceneRenderer::Draw(const Engine& engine) {
     DrawObject(*root, to_target, Context{});
   }
   DrawDropdownList();
+  textures_.Sweep(frame_);
+}
+
+void SceneRenderer::Show() {
+  current_clip_ = kNoClip;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  needs_clear_ = true;
+  for (const DrawCommand& command : commands_) Issue(command);
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (needs_clear_) Clear();
-  textures_.Sweep(frame_);
+  std::swap(shown_, commands_);
+  shown_changes_ = textures_.Changes();
+  shown_once_ = true;
 }
 
 void SceneRenderer::DrawObject(GameObject& object, const glm::mat4& world, Context context) {
@@ -428,9 +450,27 @@ void SceneRenderer::SetClip(const SDL_FRect& clip) {
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void SceneRenderer::DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& c, SDL_Color color,
+bool DrawCommand::operator==(const DrawCommand& other) const {
+  auto same_clip = [](const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+  };
+  return texture == other.texture && corners == other.corners && color.r == other.color.r &&
+         color.g == other.color.g && color.b == other.color.b && color.a == other.color.a &&
+         same_clip(clip, other.clip) && opaque == other.opaque;
+}
+
+void SceneRenderer::DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, SDL_Color color,
                              const SDL_FRect& clip, bool opaque) {
   if (color.a == 0) return;
+  commands_.push_back(DrawCommand{texture, corners, color, clip, opaque});
+}
+
+void SceneRenderer::Issue(const DrawCommand& command) {
+  SDL_Texture* texture = command.texture;
+  const std::array<glm::vec2, 4>& c = command.corners;
+  const SDL_Color color = command.color;
+  const SDL_FRect& clip = command.clip;
+  const bool opaque = command.opaque;
   constexpr float kEps = 0.01f;
   const bool upright = std::abs(c[0].x - c[1].x) < kEps && std::abs(c[1].y - c[2].y) < kEps &&
                        std::abs(c[2].x - c[3].x) < kEps && std::abs(c[0].y - c[3].y) < kEps &&

@@ -63,6 +63,17 @@ struct HitRect {
   bool Contains(const glm::vec2& point) const;
 };
 
+// One quad of a frame, as it is handed to SDL: the frames' lists are compared to find out
+// whether anything drawn changed.
+struct DrawCommand {
+  SDL_Texture* texture = nullptr;  // null: a plain fill
+  std::array<glm::vec2, 4> corners;
+  SDL_Color color;
+  SDL_FRect clip;
+  bool opaque = false;
+  bool operator==(const DrawCommand& other) const;
+};
+
 struct DrawStats {
   int canvases = 0;
   int images = 0;
@@ -79,6 +90,11 @@ class SceneRenderer {
 
   // Clears the target to black and draws the scenes; sweeps unused textures afterwards.
   void Draw(const Engine& engine);
+  // The same, but leaves the target alone when it would show what the last draw showed: the
+  // same quads, in the same places, tints and clips, over textures whose pixels did not
+  // change. True when it drew. The scenes are walked either way (hits, the texture sweep),
+  // so what changed is found wherever it was set.
+  bool DrawIfChanged(const Engine& engine);
 
   // Graphics that take pointer hits, in drawing order (the last is on top).
   const std::vector<HitRect>& HitRects() const { return hits_; }
@@ -99,9 +115,13 @@ class SceneRenderer {
 
  private:
   struct Context;
+  // Walks the scenes into commands_; Show hands them to SDL.
+  void Record(const Engine& engine);
+  void Show();
   void DrawObject(GameObject& object, const glm::mat4& world, Context context);
   void DrawQuad(SDL_Texture* texture, const std::array<glm::vec2, 4>& corners, SDL_Color color,
                 const SDL_FRect& clip, bool opaque = false);
+  void Issue(const DrawCommand& command);
   void SetClip(const SDL_FRect& clip);
   void Clear();
   void DrawDropdownList();
@@ -115,6 +135,10 @@ class SceneRenderer {
   glm::vec2 target_{0, 0};
   SDL_FRect current_clip_{0, 0, -1, -1};
   bool needs_clear_ = false;  // the target is cleared before the first draw, unless that covers it
+  std::vector<DrawCommand> commands_;  // this frame's
+  std::vector<DrawCommand> shown_;     // what the target shows
+  uint64_t shown_changes_ = 0;         // the texture cache's changes when it was shown
+  bool shown_once_ = false;
   std::vector<GameObject*> overlay_roots_;
   std::vector<GameObject*> camera_roots_;
   WeakRef<Component> open_dropdown_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
+#include <functional>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -448,6 +449,38 @@ TEST_F(ScreenTest, AClickOpensADropdownsListAndTheNextClickPicksAnOption) {
   box->SetActive(false);
   Draw();
   EXPECT_EQ(target_.Scenes().OpenedDropdown(), nullptr);
+}
+
+TEST_F(ScreenTest, AFrameIsDrawnAgainOnlyWhenSomethingDrawnChanged) {
+  GameObject* faded = Box("Faded", canvas_, {0, 0}, {200, 100});
+  auto* group = faded->AddComponent<ui::CanvasGroup>();
+  ui::Image* box = Solid("Box", faded, {-60, 0}, {40, 40}, Color{1, 0, 0, 1});
+  auto* video = Box("Video", faded, {60, 0}, {40, 40})->AddComponent<ui::RawImage>();
+  video->texture = Filled(4, 4, kBlue);
+  auto* label = Box("Label", faded, {0, 30}, {80, 30})->AddComponent<ui::Text>();
+  label->text = "1";
+  SceneRenderer& scenes = target_.Scenes();
+  EXPECT_TRUE(scenes.DrawIfChanged(engine())) << "the first frame";
+  EXPECT_FALSE(scenes.DrawIfChanged(engine()));
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"a colour", [&] { box->color = Color{0, 1, 0, 1}; }},
+      {"a position", [&] { box->GetGameObject()->GetComponent<RectTransform>()->anchoredPosition = {-50, 0}; }},
+      {"a text", [&] { label->text += "2"; }},
+      {"a video frame", [&] { video->texture->Fill(kRed); }},
+      {"a new picture", [&] { video->texture = Filled(4, 4, kBlue); }},
+      {"an alpha", [&] { group->alpha = 0.5f; }},
+      {"an object hidden", [&] { box->GetGameObject()->SetActive(false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    EXPECT_TRUE(scenes.DrawIfChanged(engine()));
+    EXPECT_FALSE(scenes.DrawIfChanged(engine()));
+  }
+  // A frame left out leaves the last picture in place.
+  EXPECT_NEAR(At(160, 50).b, 128, 2);
+  EXPECT_EQ(At(40, 50), kBlack);
 }
 
 }  // namespace

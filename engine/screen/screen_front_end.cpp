@@ -33,6 +33,24 @@ std::string FileSafe(const std::string& name) {
   return out.empty() ? "scene" : out.substr(0, 64);
 }
 
+// The window's contents were lost or its size changed: what it shows must be drawn anew.
+bool NeedsRedraw(const SDL_Event& event) {
+  if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) return true;
+  if (event.type != SDL_WINDOWEVENT) return false;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool HasEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -76,6 +94,8 @@ struct ScreenFrontEnd::Impl {
   std::vector<std::pair<int, EventHook>> hooks;
   int next_hook = 1;
   int snapshots = 0;
+  bool redraw = false;  // the next frame is drawn whether or not anything changed
+  int presented = 0;
   std::string last_scene;
   double next_snapshot_at = 0;
   std::shared_ptr<std::atomic<int>> pending_writes = std::make_shared<std::atomic<int>>(0);
@@ -93,12 +113,19 @@ bool ScreenFrontEnd::Impl::OpenWindow() {
   video_started = true;
   int w = options.window_width;
   int h = options.window_height;
-  if (w <= 0 || h <= 0) {
+  SDL_DisplayMode desktop{};
+  const bool desktop_known = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0;
+  if (options.fullscreen && desktop_known) {
+    // The window is made the size of the screen: on an X server without a window manager
+    // nobody grants the full-screen state, and SDL would draw for a screen-sized window into
+    // a smaller one, cutting the picture.
+    w = desktop.w;
+    h = desktop.h;
+  } else if (w <= 0 || h <= 0) {
     // The largest window of the logical shape that leaves a margin of the desktop free.
     w = options.logical_width;
     h = options.logical_height;
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    if (desktop_known) {
       const double fit = std::min(0.9 * desktop.w / w, 0.9 * desktop.h / h);
       if (fit < 1) {
         w = static_cast<int>(w * fit);
@@ -107,8 +134,9 @@ bool ScreenFrontEnd::Impl::OpenWindow() {
     }
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow("kiosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  const int at = options.fullscreen ? 0 : SDL_WINDOWPOS_CENTERED;
+  window = SDL_CreateWindow("kiosk", at, at, w, h, flags);
   if (window == nullptr) {
     Log::Warning(std::string("screen: no window (") + SDL_GetError() + "), running headless");
     return false;
@@ -144,6 +172,7 @@ void ScreenFrontEnd::Impl::OnFrameStart() {
       engine.Quit();
       continue;
     }
+    if (NeedsRedraw(event)) redraw = true;
     bool taken = false;
     const auto snapshot = hooks;  // a hook may add or remove hooks
     for (const auto& [id, hook] : snapshot) {
@@ -158,8 +187,19 @@ void ScreenFrontEnd::Impl::OnFrameStart() {
 
 void ScreenFrontEnd::Impl::OnFrameEnd() {
   if (window_scenes != nullptr) {
-    window_scenes->Draw(engine);
-    SDL_RenderPresent(renderer);
+    // A still picture is not drawn again: on a machine without a graphics card every frame
+    // drawn costs a share of a core.
+    bool drawn = true;
+    if (redraw) {
+      window_scenes->Draw(engine);
+    } else {
+      drawn = window_scenes->DrawIfChanged(engine);
+    }
+    redraw = false;
+    if (drawn) {
+      SDL_RenderPresent(renderer);
+      ++presented;
+    }
   }
   if (options.snapshot_dir.empty()) return;
   const std::string& scene = engine.ActiveSceneName();
@@ -249,6 +289,7 @@ void ScreenFrontEnd::RemoveEventHook(int id) {
 
 std::filesystem::path ScreenFrontEnd::TakeSnapshot() { return impl_->Snapshot(); }
 int ScreenFrontEnd::SnapshotCount() const { return impl_->snapshots; }
+int ScreenFrontEnd::FramesPresented() const { return impl_->presented; }
 SceneRenderer* ScreenFrontEnd::WindowScenes() { return impl_->window_scenes.get(); }
 
 }  // namespace engine::screen

@@ -12,8 +12,9 @@
 // controllers register there; a hook returning true keeps the event for itself), then pointer
 // events to the widgets (PointerRouter); closing the window quits the engine. At the frame's
 // end the window shows the loaded scenes: a logical 1920 x 1080 picture scaled to fit the
-// window, black bars where the shapes differ. Headless, nothing is drawn unless a snapshot is
-// due. A snapshot is drawn in software into a picture of the logical size and written on a
+// window, black bars where the shapes differ. A frame whose picture would be the last one
+// again (SceneRenderer::DrawIfChanged) is neither drawn nor presented, unless the window was
+// exposed, shown or resized since. Headless, nothing is drawn unless a snapshot is due. A snapshot is drawn in software into a picture of the logical size and written on a
 // worker thread as NNNN-<scene>.png; at most two writes wait at once, later ones are skipped.
 //
 // Lifetime and threading: main thread only. Create it after the engine and destroy it before;
@@ -68,6 +69,8 @@ class ScreenFrontEnd {
   // snapshots are off or the picture could not be made). The file appears once written.
   std::filesystem::path TakeSnapshot();
   int SnapshotCount() const;
+  // Frames drawn into the window and presented.
+  int FramesPresented() const;
   // The window's renderer, or null headless.
   SceneRenderer* WindowScenes();
 

@@ -1,5 +1,6 @@
 // The screen front end headless: snapshots at scene loads and on a timer, file names, and no
-// drawing at all without snapshots.
+// drawing at all without snapshots; and in a window of SDL's dummy video driver, a still
+// picture presented once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_image.h"
+
+#include <SDL.h>
 
 namespace engine::screen {
 namespace {
@@ -91,6 +94,59 @@ TEST(ScreenFrontEndTest, WithoutADisplayItRunsHeadless) {
   if (ScreenFrontEnd::DisplayAvailable()) GTEST_SKIP() << "a display is there";
   ScreenFrontEnd screen(*test_engine, options);
   EXPECT_FALSE(screen.Windowed());
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_.empty()) {
+      unsetenv(name_);
+    } else {
+      setenv(name_, old_.c_str(), 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+TEST(ScreenFrontEndTest, InAWindowAStillPictureIsPresentedOnceAndSnapshotsGoOn) {
+  ScopedEnv video("SDL_VIDEODRIVER", "dummy");  // a window in memory
+  testing::TestEngine test_engine;
+  Engine& engine = *test_engine;
+  testing::TempDir dir;
+  engine.RegisterScene("Red", 0, RedScreen);
+  engine.LoadSceneNow("Red");
+  ScreenOptions options;
+  options.window_width = 320;
+  options.window_height = 180;
+  options.snapshot_dir = dir.File("shots");
+  options.snapshot_every = 0.5;
+  ScreenFrontEnd screen(engine, options);
+  ASSERT_TRUE(screen.Windowed()) << SDL_GetError();
+  engine.RunFrames(5);  // the window's first events may ask for a few
+  const int first = screen.FramesPresented();
+  EXPECT_GE(first, 1);
+  engine.Advance(2);
+  EXPECT_EQ(screen.FramesPresented(), first) << "a still picture is not presented again";
+  EXPECT_GE(screen.SnapshotCount(), 4) << "snapshots are drawn all the same";
+
+  engine.FindObject("Fill")->GetComponent<ui::Image>()->color = Color{0, 0, 1, 1};
+  engine.RunFrames(3);
+  EXPECT_EQ(screen.FramesPresented(), first + 1);
+  // The window lost what it showed: drawn again, unchanged as the picture is.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+  engine.RunFrames(3);
+  EXPECT_EQ(screen.FramesPresented(), first + 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/input/input_device.h"
 #include "engine/input/input_system.h"
 #include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_input_field.h"
 
 namespace engine {
 namespace {
@@ -93,6 +94,14 @@ bool Alive(const input::InputDevice* device) {
   return false;
 }
 
+// The keys that type into a field: the main block's characters, Backspace and Enter, the keypad.
+bool TypingKey(SDL_Scancode code) {
+  if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_TAB) return false;
+  return (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_SLASH) ||
+         (code >= SDL_SCANCODE_KP_DIVIDE && code <= SDL_SCANCODE_KP_PERIOD) ||
+         code == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
 float AxisValue(int16_t raw) { return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f); }
 
 }  // namespace
@@ -129,6 +138,7 @@ void SdlInput::Close() {
   keyboard_ = nullptr;
   if (Alive(mouse_)) InputSystem::Instance().RemoveDevice(*mouse_);
   mouse_ = nullptr;
+  typed_keys_.clear();
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
   open_ = false;
 }
@@ -159,11 +169,42 @@ void SdlInput::RemoveController(int32_t instance_id) {
   Log::Info("SdlInput: controller removed");
 }
 
+bool SdlInput::TypeIntoField(const SDL_Event& event) {
+  const SDL_Scancode code = event.key.keysym.scancode;
+  if (event.type == SDL_KEYUP) return typed_keys_.erase(code) != 0;
+  ui::InputField* field = ui::InputField::Focused();
+  if (field == nullptr || !TypingKey(code)) return false;
+  if (event.key.repeat == 0) typed_keys_.insert(code);
+  if (code == SDL_SCANCODE_BACKSPACE) {
+    field->Backspace();  // held down, its repeats go on deleting
+  } else if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && event.key.repeat == 0) {
+    field->Submit();
+  }
+  // Characters arrive as SDL_TEXTINPUT, after the key's own event.
+  return true;
+}
+
+void SdlInput::SyncTextInput() {
+  const bool wanted = ui::InputField::Focused() != nullptr;
+  if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+  if (wanted) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();  // SDL turns it on when its video starts: off without a field
+  }
+}
+
 bool SdlInput::HandleEvent(const SDL_Event& event) {
   if (!open_) return false;
   switch (event.type) {
+    case SDL_TEXTINPUT:
+      if (ui::InputField* field = ui::InputField::Focused()) field->AppendText(event.text.text);
+      return true;
+    case SDL_TEXTEDITING:
+      return true;  // an input method's composition under way; the text comes when it is done
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (TypeIntoField(event)) return true;
       if (event.key.repeat != 0) return true;
       const std::string_view path = KeyPath(event.key.keysym.scancode);
       if (path.empty()) return true;
@@ -253,11 +294,13 @@ input::Mouse& SdlInput::EnsureMouse() {
 
 void SdlInput::PumpEvents() {
   if (!open_) return;
+  SyncTextInput();
   SDL_PumpEvents();
   SDL_Event events[64];
-  // Only the types taken here: the window loop's events stay queued for it.
+  // Only the types taken here: the window loop's events stay queued for it. Keys and typed
+  // text come in one range, so that a Backspace and the characters around it keep their order.
   constexpr std::pair<uint32_t, uint32_t> kRanges[] = {
-      {SDL_KEYDOWN, SDL_KEYUP}, {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED}};
+      {SDL_KEYDOWN, SDL_TEXTINPUT}, {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED}};
   for (const auto& [first, last] : kRanges) {
     for (;;) {
       const int got = SDL_PeepEvents(events, 64, SDL_GETEVENT, first, last);

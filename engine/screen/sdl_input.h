@@ -19,6 +19,14 @@
 // engine Mouse: its three buttons, its position in screen pixels with y up, and its wheel;
 // mouse events are handed on to the window loop as well, for the widgets.
 //
+// Typed text goes to the focused input field (ui::InputField::Focused()), not to the devices:
+// SDL's text input is on exactly while a field has the focus (checked at every pump), its
+// SDL_TEXTINPUT text (UTF-8) is appended to that field, Backspace deletes and Enter submits.
+// While a field has the focus, the keys that type (letters, digits, space, punctuation, the
+// keypad, Backspace, Enter) are the field's: neither their press nor its release reaches the
+// Keyboard, so typing "y" into a field confirms no dialog. Escape, Tab, the arrows and the
+// function keys still do. A key pressed before the field took the focus is released as usual.
+//
 // Changes are queued with the input system and applied in the frame's input step, as the
 // virtual devices' are, whatever thread-free moment the event was handled in.
 //
@@ -30,6 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <glm/vec2.hpp>
 
@@ -57,11 +66,12 @@ class SdlInput {
   bool Open(const std::filesystem::path& mappings_file = {});
   void Close();
 
-  // Takes one event from SDL's queue; true when it was a keyboard or controller event (a mouse
-  // event is taken too, and false is returned so that the widgets get it).
+  // Takes one event from SDL's queue; true when it was a keyboard, text or controller event (a
+  // mouse event is taken too, and false is returned so that the widgets get it).
   bool HandleEvent(const SDL_Event& event);
-  // Drains SDL's queue of keyboard and controller events into HandleEvent, leaving every other
-  // event (window, quit, mouse) for the window loop.
+  // Turns SDL's text input on or off after the focus, then drains SDL's queue of keyboard, text
+  // and controller events into HandleEvent, leaving every other event (window, quit, mouse)
+  // for the window loop.
   void PumpEvents();
   // Adds a frame-start hook to `engine` that pumps. Install it before InputSystem::Install,
   // so that the same frame's input update sees the events.
@@ -82,11 +92,15 @@ class SdlInput {
   void AddController(int device_index);
   input::Mouse& EnsureMouse();  // made again when the input system was reset
   void RemoveController(int32_t instance_id);
+  // A key event a focused field takes for itself; true when taken.
+  bool TypeIntoField(const SDL_Event& event);
+  void SyncTextInput();
 
   bool open_ = false;
   input::Keyboard* keyboard_ = nullptr;
   input::Mouse* mouse_ = nullptr;
   std::map<int32_t, Controller> controllers_;  // by SDL joystick instance id
+  std::set<int> typed_keys_;  // scancodes whose press went to a field: their release does too
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/input/input_system.h"
 #include "engine/testing/test_engine.h"
 #include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_input_field.h"
 
 namespace engine {
 namespace {
@@ -28,14 +29,17 @@ constexpr const char* kAsset = R"({
       {"name": "up", "type": "Button", "id": "a1", "initialStateCheck": false},
       {"name": "back", "type": "Button", "id": "a2", "initialStateCheck": false},
       {"name": "south", "type": "Button", "id": "a3", "initialStateCheck": false},
-      {"name": "move", "type": "Value", "id": "a4", "expectedControlType": "Stick", "initialStateCheck": true}
+      {"name": "move", "type": "Value", "id": "a4", "expectedControlType": "Stick", "initialStateCheck": true},
+      {"name": "confirm", "type": "Button", "id": "a5", "initialStateCheck": false}
     ], "bindings": [
       {"id": "b1", "path": "<Keyboard>/upArrow", "action": "up"},
       {"id": "b2", "path": "<Gamepad>/dpad/up", "action": "up"},
       {"id": "b3", "path": "<Keyboard>/escape", "action": "back"},
       {"id": "b4", "path": "<Gamepad>/select", "action": "back"},
       {"id": "b5", "path": "<Gamepad>/buttonSouth", "action": "south"},
-      {"id": "b6", "path": "<Gamepad>/leftStick", "action": "move"}
+      {"id": "b6", "path": "<Gamepad>/leftStick", "action": "move"},
+      {"id": "b7", "path": "<Keyboard>/y", "action": "confirm"},
+      {"id": "b8", "path": "<Keyboard>/enter", "action": "confirm"}
     ]}
   ],
   "controlSchemes": []
@@ -47,6 +51,13 @@ SDL_Event Key(uint32_t type, SDL_Scancode code, bool repeat = false) {
   event.key.keysym.scancode = code;
   event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   event.key.repeat = repeat ? 1 : 0;
+  return event;
+}
+
+SDL_Event Typed(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
   return event;
 }
 
@@ -197,6 +208,63 @@ TEST_F(SdlInputTest, MouseReachesTheEngineMouseAndIsLeftForTheWidgets) {
   engine_->Step();
   EXPECT_FALSE(mouse.IsPressed("leftButton"));
   EXPECT_EQ(mouse.ReadVector("scroll"), glm::vec2(0.0f, 0.0f));  // a wheel turn lasts one update
+}
+
+TEST_F(SdlInputTest, TypedTextGoesToTheFocusedFieldAndItsKeysNotToTheKeyboard) {
+  auto* field = engine_->CreateObject("code")->AddComponent<ui::InputField>();
+  std::vector<std::string> submitted;
+  field->onSubmit.AddListener([&](const std::string& text) { submitted.push_back(text); });
+  // Y held when the field takes the focus: its release still reaches the keyboard.
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_Y));
+  engine_->Step();
+  EXPECT_EQ(Take(), std::vector<std::string>{"confirm"});
+  field->ActivateInputField();
+  engine_->Step();  // text input is switched on at the frame's start
+
+  Push(Key(SDL_KEYUP, SDL_SCANCODE_Y));
+  // What SDL sends for a typed "y", two Chinese characters and a Backspace.
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_Y));
+  Push(Typed("y"));
+  Push(Key(SDL_KEYUP, SDL_SCANCODE_Y));
+  Push(Typed("福利"));
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE));
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, /*repeat=*/true));  // held: deletes on
+  Push(Key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE));
+  Push(Typed("码\n"));  // a line break does not go in
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_UP));  // the arrows are not the field's
+  engine_->Step();
+  EXPECT_EQ(field->text(), "y码");
+  EXPECT_EQ(Take(), (std::vector<std::string>{"confirm up", "up"}));
+  EXPECT_FALSE(input_.keyboard()->IsPressed("y"));
+
+  // Enter submits and ends the edit; its release, after the focus is gone, is the field's too.
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN));
+  Push(Key(SDL_KEYUP, SDL_SCANCODE_RETURN));
+  engine_->Step();
+  EXPECT_EQ(submitted, std::vector<std::string>{"y码"});
+  EXPECT_FALSE(field->IsFocused());
+  EXPECT_TRUE(Take().empty()) << "Enter did not also reach the keyboard";
+
+  // Without a focused field the same keys are the keyboard's again, and text goes nowhere.
+  Push(Key(SDL_KEYDOWN, SDL_SCANCODE_Y));
+  Push(Typed("y"));
+  engine_->Step();
+  EXPECT_EQ(Take(), std::vector<std::string>{"confirm"});
+  EXPECT_EQ(field->text(), "y码");
+}
+
+TEST_F(SdlInputTest, TextInputIsOnOnlyWhileAFieldHasTheFocus) {
+  SDL_StartTextInput();  // as SDL does when its video starts
+  engine_->Step();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  GameObject* object = engine_->CreateObject("search");
+  auto* field = object->AddComponent<ui::InputField>();
+  field->ActivateInputField();
+  engine_->Step();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  object->SetActive(false);  // a hidden field loses the focus
+  engine_->Step();
+  EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ SDL_Texture* TextureCache::Picture(const std::shared_ptr<Texture>& texture, uint
     entry.height = h;
   }
   SDL_UpdateTexture(entry.texture, nullptr, texture->Pixels().data(), w * 4);
+  ++changes_;
   entry.version = texture->Version();
   const std::vector<uint8_t>& pixels = texture->Pixels();
   entry.opaque = true;
@@ -121,6 +122,7 @@ SDL_Texture* TextureCache::Text(TTF_Font* font, const std::string& text, int wra
   SDL_FreeSurface(surface);
   if (texture == nullptr) return nullptr;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  ++changes_;
   texts_.emplace(key, TextEntry{texture, w, h, frame});
   *width = w;
   *height = h;

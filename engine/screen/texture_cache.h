@@ -54,6 +54,10 @@ class TextureCache {
   void Sweep(uint64_t frame);
   void Clear();
 
+  // Counts every texture made or filled anew (a new text, a picture uploaded again): while it
+  // stands still, the textures drawn show what they showed before.
+  uint64_t Changes() const { return changes_; }
+
   size_t PictureCount() const { return pictures_.size(); }
   size_t TextCount() const { return texts_.size(); }
   // Pixels held by uploaded copies, for the memory checks.
@@ -77,6 +81,7 @@ class TextureCache {
   };
 
   SDL_Renderer* renderer_;
+  uint64_t changes_ = 0;
   std::unordered_map<const Texture*, PictureEntry> pictures_;
   std::unordered_map<std::string, TextEntry> texts_;
 };

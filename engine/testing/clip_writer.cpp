@@ -13,6 +13,7 @@ extern "C" {
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 namespace engine::testing {
 namespace {
@@ -56,7 +57,8 @@ void Drain(AVFormatContext* out, Track& track, AVPacket* packet) {
 void Write(const std::filesystem::path& path, const ClipSpec& spec) {
   if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);  // encoder statistics
   AVFormatContext* out = nullptr;
-  Check(avformat_alloc_output_context2(&out, nullptr, "mp4", path.c_str()) >= 0, "no MP4 muxer");
+  const char* container = path.extension() == ".mkv" ? "matroska" : "mp4";
+  Check(avformat_alloc_output_context2(&out, nullptr, container, path.c_str()) >= 0, "no muxer");
   std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> out_owner(out, [](AVFormatContext* c) {
     if (c->pb != nullptr) avio_closep(&c->pb);
     avformat_free_context(c);
@@ -64,8 +66,13 @@ void Write(const std::filesystem::path& path, const ClipSpec& spec) {
   const bool global_header = (out->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
   Track video;
-  const AVCodec* video_codec = avcodec_find_encoder_by_name("libx264");
-  if (video_codec == nullptr) video_codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  const AVCodec* video_codec = nullptr;
+  if (!spec.encoder.empty()) {
+    video_codec = avcodec_find_encoder_by_name(spec.encoder.c_str());
+  } else {
+    video_codec = avcodec_find_encoder_by_name("libx264");
+    if (video_codec == nullptr) video_codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  }
   Check(video_codec != nullptr, "no video encoder");
   video.stream = avformat_new_stream(out, nullptr);
   video.codec = avcodec_alloc_context3(video_codec);
@@ -79,6 +86,10 @@ void Write(const std::filesystem::path& path, const ClipSpec& spec) {
   video.codec->bit_rate = spec.bit_rate;
   if (global_header) video.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(video.codec->priv_data, "preset", "veryfast", 0);
+  if (spec.reference_frames > 0) {
+    const std::string params = "ref=" + std::to_string(spec.reference_frames);
+    av_opt_set(video.codec->priv_data, "x264-params", params.c_str(), 0);
+  }
   Check(avcodec_open2(video.codec, video_codec, nullptr) >= 0, "cannot open the video encoder");
   Check(avcodec_parameters_from_context(video.stream->codecpar, video.codec) >= 0, "video parameters");
   video.stream->time_base = video.codec->time_base;
@@ -155,7 +166,48 @@ void Write(const std::filesystem::path& path, const ClipSpec& spec) {
   Check(av_write_trailer(out) >= 0, "cannot write the trailer");
 }
 
+// Where the payload of the first `type` box of the clip's header begins; npos when none. The
+// header is searched from its "moov" box on (written after the pictures).
+size_t PayloadOf(const std::string& clip, const char* type) {
+  const size_t moov = clip.rfind("moov");
+  if (moov == std::string::npos) return std::string::npos;
+  const size_t at = clip.find(type, moov);
+  return at == std::string::npos ? at : at + 4;
+}
+
+void PutBe32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+void PutBe16(std::string& bytes, size_t at, int value) {
+  bytes[at] = static_cast<char>((value >> 8) & 0xff);
+  bytes[at + 1] = static_cast<char>(value & 0xff);
+}
+
 }  // namespace
+
+std::string WithDeclaredSamples(std::string clip, uint32_t samples) {
+  const size_t sizes = PayloadOf(clip, "stsz");
+  const size_t chunks = PayloadOf(clip, "stsc");
+  if (sizes == std::string::npos || chunks == std::string::npos || chunks + 16 > clip.size() ||
+      sizes + 12 > clip.size()) {
+    return {};
+  }
+  PutBe32(clip, sizes + 4, 100);  // every sample 100 bytes: no table of sizes to read
+  PutBe32(clip, sizes + 8, samples);
+  PutBe32(clip, chunks + 12, samples);  // all of them in the first chunk
+  return clip;
+}
+
+std::string WithAnnouncedSize(std::string clip, int width, int height) {
+  // The entry follows the table's version, flags and count; its size and format, six reserved
+  // bytes, the data reference and 16 bytes of fields come before the picture size.
+  const size_t entries = PayloadOf(clip, "stsd");
+  if (entries == std::string::npos || entries + 40 > clip.size()) return {};
+  PutBe16(clip, entries + 8 + 32, width);
+  PutBe16(clip, entries + 8 + 34, height);
+  return clip;
+}
 
 bool WriteClip(const std::filesystem::path& path, const ClipSpec& spec, std::string* error) {
   try {

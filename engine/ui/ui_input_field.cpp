@@ -12,6 +12,12 @@
 namespace engine::ui {
 namespace {
 
+// Held by handle: a field destroyed with its scene resolves to null.
+WeakRef<InputField>& FocusedRef() {
+  static WeakRef<InputField> focused;
+  return focused;
+}
+
 std::string EncodeAll(const std::vector<char32_t>& chars) {
   std::string out;
   for (char32_t c : chars) AppendUtf8(c, out);
@@ -54,9 +60,13 @@ bool InputField::IsUsable() const {
          CanvasGroup::AllowsInteraction(*GetGameObject());
 }
 
+InputField* InputField::Focused() { return FocusedRef().Get(); }
+
 void InputField::ActivateInputField() {
   if (focused_ || !IsUsable()) return;
+  if (InputField* other = Focused(); other != nullptr && other != this) other->DeactivateInputField();
   focused_ = true;
+  FocusedRef() = GetWeakRef<InputField>();
   caret_ = DecodeUtf8(text_).size();
   onSelect.Invoke(text_);
 }
@@ -64,6 +74,7 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
+  if (Focused() == this) FocusedRef() = {};
   onEndEdit.Invoke(text_);
   onDeselect.Invoke(text_);
 }

@@ -15,7 +15,8 @@
 // Text is UTF-8; the limit and the caret count characters (code points), not bytes. Typing and
 // focus need the field to be interactable, active and enabled; setting `SetText` from a script
 // works at any time and fires onValueChanged when the text changes (SetTextWithoutNotify
-// does not). Focusing fires onSelect; losing focus fires onEndEdit, then onDeselect.
+// does not). Focusing fires onSelect; losing focus fires onEndEdit, then onDeselect. One field
+// has the focus at a time (Focused()): focusing another ends the edit of the one before.
 //
 // Lifetime and threading: a component, main thread only. The text widgets it mirrors into are
 // scene references that must outlive it. Nothing is drawn here; the screen front end draws
@@ -62,6 +63,8 @@ class InputField : public Component, public IPointerClickHandler {
   void SetTextWithoutNotify(std::string_view value);
 
   bool IsFocused() const { return focused_; }
+  // The field typed text goes to, or null.
+  static InputField* Focused();
   // Focus; the caret goes to the end. Nothing while the field cannot be used.
   void ActivateInputField();
   // Focus off: onEndEdit, onDeselect. Nothing without focus.

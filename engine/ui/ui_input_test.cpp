@@ -94,6 +94,24 @@ TEST(UiInputFieldTest, DisabledOrHiddenFieldTakesNoFocus) {
   EXPECT_EQ(f.shown->text, "99");
 }
 
+TEST(UiInputFieldTest, OneFieldHasTheFocusAtATime) {
+  FieldFixture f;
+  auto* other = f.test_engine->CreateObject("other")->AddComponent<InputField>();
+  EXPECT_EQ(InputField::Focused(), nullptr);
+  f.field->ActivateInputField();
+  EXPECT_EQ(InputField::Focused(), f.field);
+  other->ActivateInputField();  // typing moves to the other field
+  EXPECT_FALSE(f.field->IsFocused());
+  EXPECT_EQ(f.events.back(), "end:");
+  EXPECT_EQ(InputField::Focused(), other);
+  f.test_engine->Destroy(other->GetGameObject());
+  f.test_engine->RunFrames(1);
+  EXPECT_EQ(InputField::Focused(), nullptr) << "a destroyed field holds no focus";
+  f.field->ActivateInputField();
+  f.field->Submit();
+  EXPECT_EQ(InputField::Focused(), nullptr);
+}
+
 TEST(UiDropdownTest, ValueStaysWithinOptionsAndNotifiesOnChange) {
   engine::testing::TestEngine test_engine;
   auto* dropdown = test_engine->CreateObject("order")->AddComponent<Dropdown>();
