@@ -138,10 +138,7 @@ void Settings::SetAside(const std::string& problem) {
   Log::Error(load_report_);
 }
 
-void Settings::SetInt(std::string_view key, int value) {
-  values_[std::string(key)] = value;
-  dirty_ = true;
-}
+void Settings::SetInt(std::string_view key, int value) { Put(key, value); }
 
 int Settings::GetInt(std::string_view key, int default_value) const {
   const auto it = values_.find(key);
@@ -162,10 +159,7 @@ int Settings::GetInt(std::string_view key, int default_value) const {
   return default_value;
 }
 
-void Settings::SetFloat(std::string_view key, float value) {
-  values_[std::string(key)] = value;
-  dirty_ = true;
-}
+void Settings::SetFloat(std::string_view key, float value) { Put(key, value); }
 
 float Settings::GetFloat(std::string_view key, float default_value) const {
   const auto it = values_.find(key);
@@ -173,7 +167,15 @@ float Settings::GetFloat(std::string_view key, float default_value) const {
 }
 
 void Settings::SetString(std::string_view key, std::string_view value) {
-  values_[std::string(key)] = std::string(value);
+  Put(key, std::string(value));
+}
+
+void Settings::Put(std::string_view key, nlohmann::json value) {
+  // Writing back the value already held changes nothing on disk: no save (and no fsync on the
+  // main thread) for a scene that stores the same input mode each time it starts.
+  nlohmann::json& slot = values_[std::string(key)];
+  if (slot == value && slot.type() == value.type()) return;
+  slot = std::move(value);
   dirty_ = true;
 }
 

@@ -78,6 +78,8 @@ class Settings {
   // Why the file at `path` cannot be used, or empty when `values` now holds its settings.
   static std::string ReadFile(const std::filesystem::path& path, nlohmann::json& values);
   void SetAside(const std::string& problem);
+  // Stores `value` under `key`, marking the store changed only when it differs.
+  void Put(std::string_view key, nlohmann::json value);
   bool CrashesAt(SaveStep step) const { return crash_ && crash_->step == step; }
 
   std::filesystem::path folder_;

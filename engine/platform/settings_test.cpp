@@ -58,6 +58,20 @@ TEST(SettingsTest, DestructorSavesUnsavedChanges) {
   EXPECT_FALSE(Settings(dir.Path()).HasKey("a"));
 }
 
+TEST(SettingsTest, StoringTheHeldValueAgainChangesNothing) {
+  TempDir dir;
+  Settings settings(dir.Path());
+  settings.SetString("Input", "Keyboard");
+  settings.SetInt("businessid", 12);
+  ASSERT_TRUE(settings.Save());
+  settings.SetString("Input", "Keyboard");
+  settings.SetInt("businessid", 12);
+  EXPECT_FALSE(settings.HasUnsavedChanges());
+  // The same number as another type is a change: it reads back differently.
+  settings.SetFloat("businessid", 12.0f);
+  EXPECT_TRUE(settings.HasUnsavedChanges());
+}
+
 TEST(SettingsTest, GetterOfAnotherTypeReturnsDefault) {
   TempDir dir;
   Settings settings(dir.Path());
