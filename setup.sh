@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the benchmarks need, then configures and builds.
-#   bash setup.sh              release build in build/
+#   bash setup.sh              release build in build/ of what `kiosk demo` needs: the kiosk and
+#                              the simulator (ctest --test-dir build builds the rest before testing)
 #   bash setup.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 #   bash setup.sh --tsan       ThreadSanitizer build of the engine and kiosk tests in build-tsan/
 # Installs only the Debian packages that are missing, and refreshes the package lists at most once.
@@ -14,7 +15,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libasio-dev libconcurrentqueue-dev libglm-dev libfmt-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libcpp-httplib-dev
-  libre2-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-wqy-microhei
+  libre2-dev libsdl2-dev libsdl2-ttf-dev libasound2-dev libfontconfig-dev fonts-wqy-microhei
   zbar-tools nginx-light curl xvfb xdotool
 )
 
@@ -39,10 +40,10 @@ build_dir=build
 build_type=Release
 sanitize=OFF
 tsan=OFF
-targets=()
+targets=(--target kiosk kiosk-sim)
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) build_dir=build-asan; build_type=Debug; sanitize=ON ;;
+    --sanitize) build_dir=build-asan; build_type=Debug; sanitize=ON; targets=() ;;
     --tsan) build_dir=build-tsan; build_type=Debug; tsan=ON; targets=(--target engine_tests kiosk_tests) ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac

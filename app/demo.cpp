@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 #include "app/desktop_host.h"
@@ -26,6 +27,7 @@
 #include "engine/screen/audio_output.h"
 #include "engine/screen/screen_front_end.h"
 #include "kiosk/GameNetwork.h"
+#include "kiosk/LocalWebServer.h"
 #include "kiosk/userXieyi.h"
 #include "relays/JoyUIBoxstickInput.h"
 #include "engine/ui/ui_text.h"
@@ -39,8 +41,12 @@ namespace {
 // backend and what the kiosk made of it, twice a second.
 class Narrator : public engine::Component {
  public:
-  Narrator(sim::Simulator* simulator, int session_seconds)
-      : simulator_(simulator), session_seconds_(session_seconds) {}
+  Narrator(sim::Simulator* simulator, int session_seconds, int games, int local_port)
+      : simulator_(simulator),
+        session_seconds_(session_seconds),
+        local_port_(local_port),
+        picture_paths_(FromList(sim::Scenario::GeneratedPicturePaths(games))),
+        video_paths_(FromList(sim::Scenario::GeneratedVideoPaths(games))) {}
 
   void OnCreate() override {
     GetEngine().KeepAcrossLoads(GetGameObject());
@@ -61,18 +67,21 @@ class Narrator : public engine::Component {
         if (polls_++ == 0) Say("backend <- the session poll begins, once a second");
         continue;
       }
-      if (r.path.rfind("/ad/androidGameForImage/", 0) == 0) {
-        ++pictures_;
+      if (picture_paths_.count(r.path) != 0) {
+        pictures_asked_.insert(r.path);
         continue;
       }
-      if (r.path.rfind("/media/", 0) == 0) {
-        ++media_;
+      if (video_paths_.count(r.path) != 0) {
+        videos_asked_.insert(r.path);
+        ++video_requests_;
         continue;
       }
+      if (r.path.rfind("/media/", 0) == 0) continue;  // the player's head picture
       Say(fmt::format("backend <- {} {}", r.method, r.target));
     }
-    if (pictures_ != pictures_said_ || media_ != media_said_) Progress();
+    if (pictures_asked_.size() != pictures_said_ || video_requests_ != video_requests_said_) Progress();
     engine::Engine& engine = GetEngine();
+    ReportLocalServer(engine);
     const std::string scene = engine.ActiveSceneName();
     if (scene != scene_) {
       scene_ = scene;
@@ -95,10 +104,27 @@ class Narrator : public engine::Component {
     if (scene != "launcher" && scene != "welcome") kiosk_screens_ = true;
     if (polls_ > 0 && !paid_ && kiosk_screens_) {
       paid_ = true;
-      simulator_->State().StartSessionFor(kiosk::GameNetwork::GetMacAddress(), session_seconds_);
-      Say(fmt::format("a player pays for {} s (simulator: session started)", session_seconds_));
+      // A plain name: the simulator's own default player carries "&#" to try the URL encoding.
+      sim::Session session;
+      session.nickname = kPlayerName;
+      session.begin_unix = simulator_->State().Now();
+      session.end_time = session.begin_unix + session_seconds_;
+      simulator_->State().StartSession(kiosk::GameNetwork::GetMacAddress(), std::move(session));
+      Say(fmt::format("the player {} pays for {} s (simulator: session started)", kPlayerName, session_seconds_));
     }
     ReportCarousel();
+  }
+  // Where the device-id server answers, once it does.
+  void ReportLocalServer(engine::Engine& engine) {
+    if (local_server_said_) return;
+    auto* server = engine.FindComponent<kiosk::LocalWebServer>();
+    if (server == nullptr || !server->IsListening()) return;
+    local_server_said_ = true;
+    const int port = server->BoundPort();
+    Say(fmt::format("the device-id server answers on http://127.0.0.1:{}/{}", port,
+                    local_port_ != 0 && port != local_port_
+                        ? fmt::format(" (port {} is taken)", local_port_)
+                        : ""));
   }
   // What the carousel shows: the strip, the selection and the preview that starts.
   void ReportCarousel() {
@@ -166,11 +192,15 @@ class Narrator : public engine::Component {
   void Progress() {
     const double now = GetEngine().Time().time;
     if (!terminal_ && now - progress_said_at_ < 5.0) return;
-    pictures_said_ = pictures_;
-    media_said_ = media_;
+    pictures_said_ = pictures_asked_.size();
+    video_requests_said_ = video_requests_;
     progress_said_at_ = now;
-    const std::string line = fmt::format("[demo {:6.1f}s] media downloading: {} picture requests, {} video requests",
-                                         now, pictures_, media_);
+    // Files asked for out of the catalogue's, and the requests the videos took (checks and
+    // ranges, and the previews' playback).
+    const std::string line = fmt::format(
+        "[demo {:6.1f}s] media asked for so far: {} of {} pictures, {} of {} videos in {} requests", now,
+        pictures_asked_.size(), picture_paths_.size(), videos_asked_.size(), video_paths_.size(),
+        video_requests_);
     if (terminal_) {
       std::cout << "\r" << line << "\x1b[K" << std::flush;
       progress_open_ = true;
@@ -190,12 +220,23 @@ class Narrator : public engine::Component {
   }
 
  private:
+  static std::set<std::string> FromList(const std::vector<std::string>& paths) {
+    return std::set<std::string>(paths.begin(), paths.end());
+  }
+  static constexpr const char* kPlayerName = "小明";
+
   sim::Simulator* simulator_;
   int session_seconds_;
+  int local_port_;
+  const std::set<std::string> picture_paths_;
+  const std::set<std::string> video_paths_;
   uint64_t last_seq_ = 0;
   size_t polls_ = 0;
-  size_t pictures_ = 0, pictures_said_ = 0;
-  size_t media_ = 0, media_said_ = 0;
+  std::set<std::string> pictures_asked_;
+  std::set<std::string> videos_asked_;
+  size_t pictures_said_ = 0;
+  size_t video_requests_ = 0, video_requests_said_ = 0;
+  bool local_server_said_ = false;
   std::string scene_;
   std::string status_;
   size_t categories_ = 0;
@@ -301,14 +342,15 @@ int RunDemo(const DemoOptions& options) {
   std::filesystem::remove_all(data);
   std::cout << fmt::format("demo: simulator at {}, data folder {}\n", simulator.BaseUrl(),
                            data.string());
-  // The terminal tells the story; every line the kiosk logs goes to a file.
-  const std::filesystem::path log_path =
-      !options.log_file.empty()
-          ? options.log_file
-          : std::filesystem::temp_directory_path() / fmt::format("kiosk-demo-{}.log", simulator.Port());
+  // The terminal tells the story; every line the kiosk logs goes to a file, by default one in
+  // the data folder that goes with it at the end.
+  std::error_code made_error;
+  std::filesystem::create_directories(data, made_error);
+  const std::filesystem::path log_path = !options.log_file.empty() ? options.log_file : data / "kiosk.log";
   if (engine::Log::OpenFile(log_path)) {
     engine::Log::SetConsole(engine::LogConsole::kOff);
-    std::cout << fmt::format("demo: the kiosk's own log goes to {}\n", log_path.string());
+    std::cout << fmt::format("demo: the kiosk's own log goes to {}{}\n", log_path.string(),
+                             options.log_file.empty() ? " (removed at the end; --log FILE keeps one)" : "");
   } else {
     std::cout << fmt::format("demo: cannot write {}; the kiosk's log stays on the terminal\n",
                              log_path.string());
@@ -318,6 +360,8 @@ int RunDemo(const DemoOptions& options) {
   if (!screen_options) {
     std::cerr << "demo: " << screen_error << "\n";
     simulator.Stop();
+    engine::Log::CloseFile();
+    std::filesystem::remove_all(data);
     return 2;
   }
   if (!screen_options->snapshot_dir.empty()) {
@@ -342,7 +386,11 @@ int RunDemo(const DemoOptions& options) {
     config.content = simulator.BaseUrl();
     config.payment = simulator.BaseUrl();
     config.profile = options.profile;
-    engine.CreateObject("DemoNarrator")->AddComponent<Narrator>(&simulator, options.session_seconds);
+    config.local_port = options.local_port;
+    // Beside a running kiosk or another demo the device-id server takes a free port.
+    kiosk::LocalWebServer::fallBackToFreePort = true;
+    engine.CreateObject("DemoNarrator")
+        ->AddComponent<Narrator>(&simulator, options.session_seconds, options.games, options.local_port);
     // The player works the carousel with a gamepad; the agreement takes any key.
     engine.settings().SetString("Input", "Joystick");
     // A provisioned kiosk: with no business id stored the first screen would wait for a code.
@@ -363,8 +411,10 @@ int RunDemo(const DemoOptions& options) {
     engine::WebView::RemoveListener(listener);
     engine::HostBridge::SetCurrentActivity(nullptr);
     kiosk::GameNetwork::CleanupAndroidJavaObjects();
+    kiosk::LocalWebServer::fallBackToFreePort = false;
   }
   simulator.Stop();
+  engine::Log::CloseFile();
   std::filesystem::remove_all(data);
   std::cout << "demo: done\n";
   return 0;

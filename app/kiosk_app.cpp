@@ -200,6 +200,9 @@ int KioskMain(int argc, char** argv) {
   demo->add_option("--scene", demo_options.scene, "show one stand-alone screen instead: demo")
       ->check(CLI::IsMember({"demo"}));
   demo->add_option("--log", demo_options.log_file, "write the kiosk's own log to this file");
+  demo->add_option("--local-port", demo_options.local_port,
+                   "port of the loopback device-id server (default 51202; a free one when it is taken)")
+      ->check(CLI::Range(0, 65535));
   AddScreenFlags(*demo, demo_options.screen);
 
   try {

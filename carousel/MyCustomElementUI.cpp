@@ -34,13 +34,19 @@ void MyCustomElementUI::OnEnable() { RefreshVisibility(); }
 void MyCustomElementUI::OnDisable() { RefreshVisibility(); }
 
 void MyCustomElementUI::RefreshVisibility() {
+  // A tile on its way out: nothing will look at its content again.
+  if (IsDestroyPending()) return;
   auto* visibility = GetComponent<ShowUIWhenIsVisible>();
   if (visibility == nullptr) return;
   Vantrelle_Scroll* carousel = Vantrelle_Scroll::instance.Get();
-  if (carousel != nullptr && carousel->Building()) {
-    visibility->UpdateNow(carousel->BuildCamera());
-  } else {
-    visibility->UpdateNow();
+  if (carousel != nullptr && carousel->Staging()) {
+    // Made by a build spread over frames: hidden until its strip is complete.
+    if (visibility->content != nullptr) visibility->content->SetActive(false);
+    return;
+  }
+  visibility->UpdateNow();
+  if (carousel != nullptr && visibility->content != nullptr && visibility->content->ActiveSelf()) {
+    carousel->NoteShown(this);
   }
 }
 

@@ -11,9 +11,10 @@ namespace kiosk {
 
 void ShowUIWhenIsVisible::UpdateNow() { UpdateNow(engine::Camera::Main(GetEngine())); }
 
-void ShowUIWhenIsVisible::UpdateNow(const engine::Camera* camera) {
-  if (content == nullptr) return;
-  content->SetActive(RendererExtensions::IsVisibleFrom(rectTransform, camera));
+bool ShowUIWhenIsVisible::UpdateNow(const engine::Camera* camera) {
+  const bool visible = RendererExtensions::IsVisibleFrom(rectTransform, camera);
+  if (content != nullptr) content->SetActive(visible);
+  return visible;
 }
 
 std::string ShowUIWhenIsVisible::DescribeFields() const {

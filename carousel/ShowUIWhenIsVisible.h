@@ -34,7 +34,8 @@ class ShowUIWhenIsVisible : public engine::Component {
   // `content` active if and only if `rectTransform` is visible from the main camera.
   void UpdateNow();
   // The same from a camera found once for many tiles (null: every tile counts as off screen).
-  void UpdateNow(const engine::Camera* camera);
+  // Returns whether the tile is on screen (with or without a `content` to show).
+  bool UpdateNow(const engine::Camera* camera);
 
   std::string DescribeFields() const override;
 };

@@ -16,6 +16,7 @@
 #include "carousel/FadeCanvas.h"
 #include "carousel/MyCustomData.h"
 #include "carousel/MyCustomElementUI.h"
+#include "carousel/RendererExtensions.h"
 #include "carousel/ShowUIWhenIsVisible.h"
 #include "carousel/Vantrelle_Group.h"
 #include "carousel/Vantrelle_Utilities.h"
@@ -26,6 +27,7 @@
 #include "engine/media/audio.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_dropdown.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_input_field.h"
@@ -212,18 +214,60 @@ engine::Routine Vantrelle_Scroll::Restart() {
   if (list == GameNetwork::myCustomGameTypeList.end() || list->second == nullptr) co_return;
   // A copy: a catalogue published while the tiles are made must not move under us.
   const std::shared_ptr<GameList> games = list->second;
+  const unsigned generation = ++build_generation_;
+  // Ends the build state however the routine ends (its owner may go between frames), unless
+  // a newer build has taken over.
+  struct BuildState {
+    BuildState(engine::WeakRef<Vantrelle_Scroll> carousel, unsigned build) : self(carousel), generation(build) {}
+    ~BuildState() {
+      Vantrelle_Scroll* s = self.Get();
+      if (s != nullptr && s->build_generation_ == generation) s->EndBuild();
+    }
+    engine::WeakRef<Vantrelle_Scroll> self;
+    unsigned generation;
+  };
+  const BuildState state(self, generation);
   building_ = true;
-  build_camera_ = engine::Camera::Main(GetEngine());
-  build_network_ = GetEngine().FindComponent<GameNetwork>();
-  for (const GameTypeList& game : *games) StartRoutine(AddItem(game));
-  building_ = false;
-  build_camera_ = nullptr;
-  build_network_ = nullptr;
+  staging_ = games->size() > kTilesPerFrame;
+  if (GameNetwork* network = GetEngine().FindComponent<GameNetwork>()) {
+    build_network_ = network->GetWeakRef<GameNetwork>();
+  } else {
+    build_network_ = {};
+  }
+  // Every tile is made at once when they fit in one frame; a long category a frame's share
+  // at a time, the rest of the build waiting for the last tile.
+  for (size_t i = 0; i < games->size(); ++i) {
+    MakeTile((*games)[i]);
+    if (staging_ && (i + 1) % kTilesPerFrame == 0 && i + 1 < games->size()) {
+      co_await engine::NextFrame();
+      // Cleared or superseded meanwhile: the newer build (or none) is the one that counts.
+      if (!self || builds_started_ != build || build_generation_ != generation) co_return;
+    }
+  }
+  const bool staged = staging_;
+  EndBuild();
+  if (staged && parentImagesList != nullptr) {
+    // The hidden tiles were laid out a frame behind: place them all now, so that the refresh
+    // at the end of the build finds on screen what will be drawn there.
+    if (auto* row = parentImagesList->GetComponent<engine::ui::HorizontalLayoutGroup>()) row->ForceRebuild();
+  }
   Initiate();
   UpdateAll();
 }
 
+GameNetwork* Vantrelle_Scroll::BuildSessionObject() const { return build_network_.Get(); }
+
+void Vantrelle_Scroll::EndBuild() {
+  building_ = staging_ = false;
+  build_network_ = {};
+}
+
 engine::Routine Vantrelle_Scroll::AddItem(GameTypeList gameTypeList) {
+  MakeTile(gameTypeList);
+  co_await engine::WaitSeconds(0);
+}
+
+void Vantrelle_Scroll::MakeTile(const GameTypeList& gameTypeList) {
   engine::GameObject* strip = parentImagesList != nullptr ? parentImagesList->GetGameObject() : nullptr;
   engine::GameObject* object =
       strip != nullptr && !imageElementUI.empty() ? GetEngine().Instantiate(imageElementUI, strip)
@@ -253,7 +297,6 @@ engine::Routine Vantrelle_Scroll::AddItem(GameTypeList gameTypeList) {
       // A tile that fails part-way stays as far as it was set up.
     }
   }
-  co_await engine::WaitSeconds(0);
 }
 
 MyCustomElementUI* Vantrelle_Scroll::ShowLocalImage(engine::GameObject* newButton,
@@ -270,7 +313,7 @@ MyCustomElementUI* Vantrelle_Scroll::ShowLocalImage(engine::GameObject* newButto
     }
     if (picture != nullptr) {
       if (tile->image != nullptr) tile->image->sprite = picture;
-    } else if (auto* network = building_ ? build_network_ : GetEngine().FindComponent<GameNetwork>()) {
+    } else if (auto* network = building_ ? BuildSessionObject() : GetEngine().FindComponent<GameNetwork>()) {
       network->LoadRemoteImage(smallpicUrl);
     }
   } catch (const std::exception& e) {
@@ -362,12 +405,91 @@ std::vector<engine::GameObject*> Vantrelle_Scroll::CalculateActiveButtons() {
   return out;
 }
 
+void Vantrelle_Scroll::NoteShown(MyCustomElementUI* tile) {
+  if (tile != nullptr) shown_.push_back(tile->GetWeakRef<MyCustomElementUI>());
+}
+
+bool Vantrelle_Scroll::RefreshTileAt(size_t k, const engine::Camera* camera) {
+  if (refreshed_in_[k] == refresh_pass_) return refreshed_visible_[k] != 0;
+  refreshed_in_[k] = refresh_pass_;
+  refreshed_.push_back(k);
+  engine::GameObject* object = activeButtons[k];
+  bool visible = false;
+  if (auto* visibility = object->GetComponent<ShowUIWhenIsVisible>()) {
+    visible = visibility->UpdateNow(camera);
+  } else {
+    visible = RendererExtensions::IsVisibleFrom(engine::FindRectTransform(*object), camera);
+  }
+  refreshed_visible_[k] = visible ? 1 : 0;
+  return visible;
+}
+
 void Vantrelle_Scroll::ShowVisibleActiveButtons() {
   ++visibility_refreshes_;
-  // One camera lookup for the whole strip: finding it walks every component of the scene.
+  // The same result as refreshing every visible tile, for the cost of those on screen: the
+  // tiles on screen are one run of the strip, found by a search along it and followed to its
+  // first tile off screen at each end; a tile that was shown and is not in that run is
+  // refreshed too, so that none keeps its content on after it left the screen.
   const engine::Camera* camera = engine::Camera::Main(GetEngine());
-  for (engine::GameObject* object : activeButtons) {
-    if (auto* visibility = object->GetComponent<ShowUIWhenIsVisible>()) visibility->UpdateNow(camera);
+  const size_t n = activeButtons.size();
+  ++refresh_pass_;
+  if (refreshed_in_.size() < n) {
+    refreshed_in_.resize(n, 0);
+    refreshed_visible_.resize(n, 0);
+  }
+  refreshed_.clear();
+  if (n > 0) {
+    // The tile nearest the middle of the screen along the strip: positions grow along it.
+    size_t seed = 0;
+    if (camera != nullptr && n > 2) {
+      auto on_screen = [&](size_t k) {
+        return glm::vec2(camera->WorldToScreenPoint(engine::GetTransform(*activeButtons[k]).Position()));
+      };
+      const glm::vec2 first = on_screen(0);
+      const glm::vec2 along = on_screen(n - 1) - first;
+      const glm::vec2 middle(static_cast<float>(engine::ui::Canvas::ScreenWidth()) * 0.5f,
+                             static_cast<float>(engine::ui::Canvas::ScreenHeight()) * 0.5f);
+      if (glm::dot(along, along) > 1e-6f) {
+        size_t lo = 0;
+        size_t hi = n;  // the first tile at or past the middle is in [lo, hi]
+        while (lo < hi) {
+          const size_t mid = lo + (hi - lo) / 2;
+          if (glm::dot(on_screen(mid) - middle, along) < 0) {
+            lo = mid + 1;
+          } else {
+            hi = mid;
+          }
+        }
+        seed = lo == n ? n - 1 : lo;
+        if (seed > 0 && !RefreshTileAt(seed, camera)) --seed;
+      }
+    }
+    if (RefreshTileAt(seed, camera)) {
+      for (size_t k = seed; k > 0 && RefreshTileAt(k - 1, camera); --k) {
+      }
+      for (size_t k = seed + 1; k < n && RefreshTileAt(k, camera); ++k) {
+      }
+    } else if (seed + 1 < n && RefreshTileAt(seed + 1, camera)) {
+      for (size_t k = seed + 2; k < n && RefreshTileAt(k, camera); ++k) {
+      }
+    }
+  }
+  // Tiles shown before and not seen in this pass; a tile no longer in the visible list keeps
+  // its state, as a refresh of that list would leave it.
+  for (const engine::WeakRef<MyCustomElementUI>& ref : shown_) {
+    MyCustomElementUI* tile = ref.Get();
+    if (tile == nullptr) continue;
+    const int k = tile->elementPos;
+    if (k < 0 || static_cast<size_t>(k) >= n || activeButtons[static_cast<size_t>(k)] != tile->GetGameObject()) {
+      continue;
+    }
+    RefreshTileAt(static_cast<size_t>(k), camera);
+  }
+  shown_.clear();
+  for (size_t k : refreshed_) {
+    auto* visibility = activeButtons[k]->GetComponent<ShowUIWhenIsVisible>();
+    if (visibility == nullptr || visibility->content == nullptr || !visibility->content->ActiveSelf()) continue;
+    if (MyCustomElementUI* tile = TileOf(activeButtons[k])) NoteShown(tile);
   }
 }
 
@@ -382,7 +504,12 @@ void Vantrelle_Scroll::LeaveGrouping() {
 }
 
 void Vantrelle_Scroll::ClearButtons() {
-  for (engine::GameObject* object : buttons) {
+  // A build still making tiles stops: what it made so far goes with the rest.
+  ++build_generation_;
+  EndBuild();
+  // Last tile first: each leaves the end of the strip, so the teardown never shifts the rest.
+  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+    engine::GameObject* object = *it;
     // The start tile goes with the strip: no pointer to it may outlive it.
     if (selectedElementAtStart != nullptr && selectedElementAtStart->GetGameObject() == object) {
       selectedElementAtStart = nullptr;
@@ -391,6 +518,7 @@ void Vantrelle_Scroll::ClearButtons() {
   }
   buttons.clear();
   activeButtons.clear();
+  shown_.clear();
   // The tiles go at the end of the frame; nothing may reach them through this list meanwhile.
   elements.clear();
   selectedElementID = -1;
@@ -510,19 +638,13 @@ void Vantrelle_Scroll::SelectDownOrLeftButton_Click() {
     return;
   }
   if (audioSource != nullptr && audioClipStart != nullptr) audioSource->PlayOneShot(audioClipStart);
-  auto current = std::find_if(activeButtons.begin(), activeButtons.end(), [this](engine::GameObject* b) {
-    return TileOf(b)->elementPos == selectedElementPos;
-  });
+  const int current = ActivePositionOf(selectedElementPos);
   MyCustomElementUI* next = nullptr;
-  if (current == activeButtons.end() || current == activeButtons.begin()) {
+  if (current <= 0) {
     next = TileOf(activeButtons.back());
   } else {
-    for (engine::GameObject* b : activeButtons) {
-      if (TileOf(b)->elementPos == selectedElementPos - 1) {
-        next = TileOf(b);
-        break;
-      }
-    }
+    const int before = ActivePositionOf(selectedElementPos - 1);
+    if (before >= 0) next = TileOf(activeButtons[static_cast<size_t>(before)]);
   }
   if (next == nullptr) return;
   selectedElementID = next->elementID;
@@ -538,23 +660,14 @@ void Vantrelle_Scroll::SelectUpOrRightButton_Click() {
     return;
   }
   if (audioSource != nullptr && audioClipStart != nullptr) audioSource->PlayOneShot(audioClipStart);
-  size_t i = 0;
-  for (size_t k = 0; k < activeButtons.size(); ++k) {
-    if (TileOf(activeButtons[k])->elementPos == selectedElementPos) {
-      i = k;
-      break;
-    }
-  }
+  const int current = ActivePositionOf(selectedElementPos);
+  const size_t i = current < 0 ? 0 : static_cast<size_t>(current);
   MyCustomElementUI* next = nullptr;
   if (i == activeButtons.size() - 1) {
     next = TileOf(activeButtons.front());
   } else {
-    for (engine::GameObject* b : activeButtons) {
-      if (TileOf(b)->elementPos == selectedElementPos + 1) {
-        next = TileOf(b);
-        break;
-      }
-    }
+    const int after = ActivePositionOf(selectedElementPos + 1);
+    if (after >= 0) next = TileOf(activeButtons[static_cast<size_t>(after)]);
     // The selection is not among the visible tiles (a search hid it): the first visible one,
     // never a hidden tile.
     if (next == nullptr) next = TileOf(activeButtons.front());
@@ -564,6 +677,19 @@ void Vantrelle_Scroll::SelectUpOrRightButton_Click() {
   RestartCentring();
   if (animButton != nullptr && !animButton->IsPlaying()) animButton->Play();
   OnSelectionChange();
+}
+
+int Vantrelle_Scroll::ActivePositionOf(int elementPos) const {
+  // The visible list is numbered by position, so the tile is found where its number says;
+  // the walk is for a list changed since it was numbered.
+  if (elementPos >= 0 && static_cast<size_t>(elementPos) < activeButtons.size() &&
+      TileOf(activeButtons[static_cast<size_t>(elementPos)])->elementPos == elementPos) {
+    return elementPos;
+  }
+  for (size_t k = 0; k < activeButtons.size(); ++k) {
+    if (TileOf(activeButtons[k])->elementPos == elementPos) return static_cast<int>(k);
+  }
+  return -1;
 }
 
 void Vantrelle_Scroll::SelectButtonByID_Click(int elementID) {

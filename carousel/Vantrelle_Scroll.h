@@ -21,6 +21,12 @@
 // elementID), `activeButtons` the visible ones in strip order (index = elementPos). Motion and
 // fades run on unscaled frame time.
 //
+// Cost follows the screen: a refresh of the visible tiles looks at the tiles that were shown
+// and at the run of tiles on screen now (found by a search along the strip) with one
+// neighbour at each end, not at the whole strip; a category of more than kTilesPerFrame games
+// is made over several frames with its tiles kept hidden until the strip is complete, and is
+// then laid out, selected and centred as a strip made in one frame.
+//
 // Lifetime and threading: a scene component, one per scene, main thread only. `instance` is a
 // weak reference to the controller made last, so it reads null once that scene is gone. The
 // scene references (rectangles, panels, widgets) belong to the same scene and outlive the
@@ -163,13 +169,19 @@ class Vantrelle_Scroll : public engine::Component {
   engine::GameObject* LeftEndButton() const { return leftButton.Get(); }
   engine::GameObject* RightEndButton() const { return rightButton.Get(); }
   Vantrelle_Group* ActualDisplayingGroup() const;
-  // While the tiles of a build are made: the main camera and the session object, found once
-  // for all of them (each lookup walks every component of the scene).
+  // While the tiles of a build are made: the session object, found once for all of them (the
+  // lookup walks every component of the scene).
   bool Building() const { return building_; }
-  const engine::Camera* BuildCamera() const { return build_camera_; }
-  GameNetwork* BuildSessionObject() const { return build_network_; }
+  GameNetwork* BuildSessionObject() const;
+  // While a build spread over frames is under way its tiles stay hidden (their content off).
+  bool Staging() const { return staging_; }
+  // A tile whose content its own refresh switched on: the next refresh of the visible tiles
+  // looks at it again.
+  void NoteShown(MyCustomElementUI* tile);
   // How often the visible tiles were refreshed.
   int VisibilityRefreshCount() const { return visibility_refreshes_; }
+  // Tiles made per frame by a build; a category up to this size is made in one frame.
+  static constexpr size_t kTilesPerFrame = 200;
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -191,6 +203,13 @@ class Vantrelle_Scroll : public engine::Component {
   void PutGroupsBack();
   int ActiveGroupCount() const;
   engine::GameObject* MakeReturnButton(bool first);
+  void EndBuild();
+  // Step 1 and 2 of AddItem: one tile for `game` at the end of the strip.
+  void MakeTile(const GameTypeList& game);
+  // Refreshes activeButtons[k] once per refresh pass; true when it is on screen.
+  bool RefreshTileAt(size_t k, const engine::Camera* camera);
+  // The position in activeButtons of the visible tile with this elementPos, or -1.
+  int ActivePositionOf(int elementPos) const;
 
   int centerButton = 0;
   bool active = false;
@@ -207,8 +226,17 @@ class Vantrelle_Scroll : public engine::Component {
   int builds_started_ = 0;
   int visibility_refreshes_ = 0;
   bool building_ = false;
-  const engine::Camera* build_camera_ = nullptr;
-  GameNetwork* build_network_ = nullptr;
+  bool staging_ = false;
+  engine::WeakRef<GameNetwork> build_network_;
+  // Bumped by ClearButtons and each build: a build spread over frames stops when it is stale.
+  unsigned build_generation_ = 0;
+  // Tiles whose content may be on: with the run on screen, what a refresh looks at.
+  std::vector<engine::WeakRef<MyCustomElementUI>> shown_;
+  // Per position in activeButtons: the pass that last refreshed it and what it found.
+  std::vector<unsigned> refreshed_in_;
+  std::vector<char> refreshed_visible_;
+  unsigned refresh_pass_ = 0;
+  std::vector<size_t> refreshed_;  // scratch of one pass
 };
 
 }  // namespace kiosk

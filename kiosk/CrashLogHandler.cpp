@@ -1,14 +1,17 @@
 #include "kiosk/CrashLogHandler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include <fmt/format.h>
 
 #include "engine/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/platform/settings.h"
 
 namespace kiosk {
 
@@ -36,10 +39,16 @@ void CrashHandler::OnCreate() {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->path = engine.App().DataFolder() / kFileName;
+    state_->previous_path = engine.App().DataFolder() / kPreviousFileName;
   }
   hook_id_ = engine::Log::AddHook(
       [state = state_](const std::string& text, const std::string& stack_trace,
                        engine::LogType kind) { Append(*state, text, stack_trace, kind); });
+  // The settings are read when the engine starts, before any handler exists: a settings file
+  // they had to set aside is written here, with the other errors the operator reads.
+  if (const std::string report = engine.settings().TakeLoadReport(); !report.empty()) {
+    Append(*state_, report, {}, engine::LogType::kError);
+  }
   engine.KeepAcrossLoads(GetGameObject());
 }
 
@@ -70,11 +79,41 @@ std::string CrashHandler::FormatLocalTime(std::time_t when) {
   return std::string(text, length);
 }
 
+void CrashHandler::SetMaxBytes(std::uintmax_t bytes) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->file_bound = std::max<std::uintmax_t>(bytes / 2, 64);
+}
+
+std::string CrashHandler::FitEntry(std::string entry, std::uintmax_t file_bound) {
+  if (entry.size() <= file_bound) return entry;
+  // Still an entry: it ends with its empty line.
+  entry.resize(static_cast<size_t>(file_bound) - 2);
+  entry += "\n\n";
+  return entry;
+}
+
+std::FILE* CrashHandler::OpenForEntry(const State& state, std::uintmax_t entry_bytes) {
+  const std::uintmax_t file_bound = state.file_bound;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(state.path, ec);
+  if (ec || size + entry_bytes <= file_bound) return std::fopen(state.path.c_str(), "ab");
+  if (std::rename(state.path.c_str(), state.previous_path.c_str()) != 0) {
+    // Something else holds the previous copy's name (a folder): it goes, so the bound holds.
+    std::filesystem::remove_all(state.previous_path, ec);
+    if (std::rename(state.path.c_str(), state.previous_path.c_str()) != 0) {
+      return std::fopen(state.path.c_str(), "wb");
+    }
+  }
+  // A file from before the bound, or from a larger one, is cut to it.
+  if (size > file_bound) std::filesystem::resize_file(state.previous_path, file_bound, ec);
+  return std::fopen(state.path.c_str(), "ab");
+}
+
 void CrashHandler::Append(State& state, const std::string& message,
                           const std::string& stack_trace, engine::LogType type) {
   if (type != engine::LogType::kError && type != engine::LogType::kException) return;
   if (reporting_failure) return;
-  const std::string entry =
+  std::string formatted =
       FormatEntry(FormatLocalTime(std::chrono::system_clock::to_time_t(
                       std::chrono::system_clock::now())),
                   engine::LogTypeName(type), message, stack_trace);
@@ -82,7 +121,8 @@ void CrashHandler::Append(State& state, const std::string& message,
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.path.empty()) return;
-    std::FILE* file = std::fopen(state.path.c_str(), "ab");
+    const std::string entry = FitEntry(std::move(formatted), state.file_bound);
+    std::FILE* file = OpenForEntry(state, entry.size());
     if (file == nullptr) {
       failure = state.path.string() + ": " + std::strerror(errno);
     } else {

@@ -7,7 +7,11 @@
 //   // <stack trace>
 //   // <empty line>
 //
-// Warnings, asserts and information messages are not written.
+// Warnings, asserts and information messages are not written. The log is bounded: when an
+// entry would take "crash_log.txt" past half of the bound (kDefaultMaxBytes unless SetMaxBytes
+// says otherwise), the file becomes the previous copy "crash_log.txt.1" (replacing the one
+// before) and a new file is begun, so the newest entries are always kept and the two files
+// together stay within the bound.
 //
 // Lifetime and threading: the handler subscribes to the log when created and keeps its object
 // across scene loads; it unsubscribes when destroyed. Log hooks run on whichever thread logged,
@@ -17,6 +21,8 @@
 // main-thread only; HandleLog may be called from any thread.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -53,14 +59,23 @@ class CrashHandler : public engine::Component {
   const std::filesystem::path& LogPath() const;
 
   static constexpr const char* kFileName = "crash_log.txt";
+  static constexpr const char* kPreviousFileName = "crash_log.txt.1";
+  // Both files together; an entry longer than half of it is cut to fit.
+  static constexpr std::uintmax_t kDefaultMaxBytes = std::uintmax_t{4} << 20;
+  void SetMaxBytes(std::uintmax_t bytes);
 
  private:
   struct State {
     std::mutex mutex;  // serialises appends from several threads
     std::filesystem::path path;
+    std::filesystem::path previous_path;
+    std::uintmax_t file_bound = kDefaultMaxBytes / 2;  // each of the two files
   };
   static void Append(State& state, const std::string& message, const std::string& stack_trace,
                      engine::LogType type);
+  // Opens the log for appending `entry_bytes`, first moving a full file to the previous copy.
+  static std::FILE* OpenForEntry(const State& state, std::uintmax_t entry_bytes);
+  static std::string FitEntry(std::string entry, std::uintmax_t file_bound);
 
   std::shared_ptr<State> state_;
   int hook_id_ = 0;

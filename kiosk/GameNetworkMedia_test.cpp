@@ -1,5 +1,6 @@
 // The catalogue's media: pictures by at most eight workers, previews in batches of four, and
 // the session poll after the short previews.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,7 +77,7 @@ class MediaQueueTest : public testing::SessionFixture {
 };
 
 TEST_F(MediaQueueTest, TwentyPicturesWithEightInFlight) {
-  for (int i = 0; i < 20; ++i) network->LoadRemoteImage("p" + std::to_string(i) + ".png");
+  for (int i = 0; i < 20; ++i) network->LoadRemoteImage(fmt::format("p{}.png", i));
   network->LoadRemoteImage("p0.png");  // already queued: not again
   network->LoadRemoteImage("");
   EXPECT_EQ(GameNetwork::_activeDownloads, 8);
@@ -104,7 +105,7 @@ TEST_F(MediaQueueTest, PicturesDroppedFromMemoryLeaveTheDictionaryAndComeBackFro
   picture_delay = 0.1;
   const size_t one = PngPixels();
   ImageDownloader::SetMemoryLimitBytes(3 * one);
-  for (int i = 0; i < 5; ++i) network->LoadRemoteImage("p" + std::to_string(i) + ".png");
+  for (int i = 0; i < 5; ++i) network->LoadRemoteImage(fmt::format("p{}.png", i));
   engine().Advance(2);
   EXPECT_LE(ImageDownloader::MemoryBytes(), 3 * one);
   EXPECT_EQ(GameNetwork::myICON.size(), 3u);

@@ -428,6 +428,7 @@ TEST(ImageDownloaderNames, LastSegmentRules) {
       // The kiosk's own files and folders, and the other media kind's names.
       {"https://cdn.test/ad/crash_log.txt", "crash_log.txt", false},
       {"https://cdn.test/ad/CRASH_LOG.TXT", "CRASH_LOG.TXT", false},
+      {"https://cdn.test/ad/crash_log.txt.1", "crash_log.txt.1", false},
       {"https://cdn.test/ad/VideoTemp", "VideoTemp", false},
       {"https://cdn.test/ad/engine", "engine", false},
       {"https://cdn.test/ad/launcher--16-release.apk", "launcher--16-release.apk", false},
@@ -457,6 +458,7 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
   const Bytes own_text = {'l', 'o', 'g', '\n'};
   const Bytes video = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0, 1, 2, 3};
   WriteFile(data / "crash_log.txt", own_text);
+  WriteFile(data / "crash_log.txt.1", own_text);
   WriteFile(data / "launcher--16-release.apk", own_text);
   WriteFile(data / "httpsmediatestvclip.mp4.mp4", video);
   WriteFile(data / "clipwithoutextension", video);
@@ -472,6 +474,7 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
       std::string("https://cdn.test/ad/x\0.png", 26),
       "https://cdn.test/ad/crash_log.txt",
       "https://cdn.test/ad/Crash_Log.txt",
+      "https://cdn.test/ad/crash_log.TXT.1",
       "https://cdn.test/ad/VideoTemp",
       "https://cdn.test/ad/engine",
       "https://cdn.test/ad/launcher--16-release.apk",
@@ -497,6 +500,7 @@ TEST(ImageDownloaderUnsafeNames, KeepOnlyTheMemoryCopyAndTouchNoFile) {
   EXPECT_EQ(Listing(data), data_before);
   EXPECT_TRUE(fs::is_directory(data));
   EXPECT_EQ(ReadFile(data / "crash_log.txt"), own_text);
+  EXPECT_EQ(ReadFile(data / "crash_log.txt.1"), own_text);
   EXPECT_EQ(ReadFile(data / "launcher--16-release.apk"), own_text);
   EXPECT_EQ(ReadFile(data / "httpsmediatestvclip.mp4.mp4"), video);
   EXPECT_EQ(ReadFile(data / "clipwithoutextension"), video);

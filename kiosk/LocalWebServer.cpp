@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <list>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -27,26 +29,31 @@ struct LocalWebServer::Listener {
   asio::steady_timer retry_timer{io};
   std::thread thread;
   std::atomic<bool> listening{false};
+  int head_timeout_ms = 2000;
   int idle_timeout_ms = 10000;
   // Connections open now, and whether accepting waits for one of them to close (listener
   // thread only).
   size_t open_connections = 0;
   bool accept_paused = false;
+  // Open connections still reading their request, oldest first (listener thread only): when
+  // every place is taken, the oldest of them makes room for a new client.
+  std::list<std::weak_ptr<Connection>> reading;
 };
 
 // One accepted connection: the request as read so far, and where it came from.
 struct LocalWebServer::Connection : std::enable_shared_from_this<Connection> {
-  Connection(asio::io_context& io, int timeout_ms)
-      : socket(io), idle_timer(io), idle_timeout_ms(timeout_ms) {}
+  explicit Connection(asio::io_context& io) : socket(io), idle_timer(io) {}
 
   asio::ip::tcp::socket socket;
   asio::steady_timer idle_timer;
   std::string buffer;
   std::string remote_address;
-  int idle_timeout_ms;
   // Called once when the connection closes (it frees its place among the open ones).
   std::function<void()> on_closed;
   bool closed = false;
+  // Its entry in Listener::reading while the request is being read.
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> reading_entry;
+  std::list<std::weak_ptr<Connection>>* reading_list = nullptr;
   // A body is read into this and dropped: no request body is kept.
   std::array<char, 16 * 1024> scratch{};
 
@@ -66,15 +73,22 @@ struct LocalWebServer::Connection : std::enable_shared_from_this<Connection> {
                            });
   }
 
-  void ArmIdleTimer() {
-    idle_timer.expires_after(std::chrono::milliseconds(idle_timeout_ms));
+  // Closes the connection unless it reaches the next step within `ms`.
+  void ArmDeadline(int ms) {
+    idle_timer.expires_after(std::chrono::milliseconds(ms));
     idle_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
       if (!ec) self->Close();
     });
   }
 
+  // The request is in: the connection no longer gives way to new clients.
+  void LeaveReadingList() {
+    if (reading_entry) reading_list->erase(*std::exchange(reading_entry, std::nullopt));
+  }
+
   void Close() {
     asio::error_code ignored;
+    LeaveReadingList();
     idle_timer.cancel();
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
@@ -147,9 +161,18 @@ void LocalWebServer::OnFirstFrame() {
                                            static_cast<unsigned short>(port));
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true));
-    acceptor.bind(endpoint);
+    asio::error_code bind_error;
+    acceptor.bind(endpoint, bind_error);
+    if (bind_error == asio::error::address_in_use && fall_back_to_free_port && port != 0) {
+      acceptor.bind({endpoint.address(), 0});
+      engine::Log::Info(fmt::format("Local web server: port {0} is taken; listening on port {1} instead",
+                                    port, acceptor.local_endpoint().port()));
+    } else if (bind_error) {
+      throw asio::system_error(bind_error, "bind");
+    }
     acceptor.listen();
     bound_port_ = acceptor.local_endpoint().port();
+    _httpListener->head_timeout_ms = head_timeout_ms;
     _httpListener->idle_timeout_ms = idle_timeout_ms;
     _httpListener->listening = true;
     listening_ = true;
@@ -169,13 +192,13 @@ void LocalWebServer::OnFirstFrame() {
 
 void LocalWebServer::BeginListening() {
   Listener* listener = _httpListener.get();
-  if (listener->open_connections >= kMaxConnections) {
-    // The rest wait in the system's backlog (or are refused by it) until one closes, so the
-    // kiosk's own descriptors never run out.
+  if (listener->open_connections >= kMaxConnections && listener->reading.empty()) {
+    // Every place holds a request waiting for its answer (within a frame): the rest wait in the
+    // system's backlog until one closes, so the kiosk's own descriptors never run out.
     listener->accept_paused = true;
     return;
   }
-  auto context = std::make_shared<Connection>(listener->io, listener->idle_timeout_ms);
+  auto context = std::make_shared<Connection>(listener->io);
   listener->acceptor.async_accept(context->socket, [this, context](const asio::error_code& ec) {
     if (ec) {
       if (ec != asio::error::operation_aborted) {
@@ -191,7 +214,18 @@ void LocalWebServer::BeginListening() {
       return;
     }
     Listener* server = _httpListener.get();
+    if (server->open_connections >= kMaxConnections && !server->reading.empty()) {
+      // Slow or endless requests must not keep a client that asks promptly waiting: the one
+      // that has been reading longest gives way.
+      if (auto oldest = server->reading.front().lock()) {
+        oldest->Close();
+      } else {
+        server->reading.pop_front();
+      }
+    }
     ++server->open_connections;
+    context->reading_list = &server->reading;
+    context->reading_entry = server->reading.insert(server->reading.end(), context);
     context->on_closed = [this, server] {
       --server->open_connections;
       if (server->accept_paused && server->listening) {
@@ -210,7 +244,8 @@ void LocalWebServer::HandleRequest(std::shared_ptr<Connection> context) {
     asio::error_code ec;
     auto remote = context->socket.remote_endpoint(ec);
     if (!ec) context->remote_address = remote.address().to_string();
-    context->ArmIdleTimer();
+    // A deadline for the whole head, not an idle time: a byte now and then does not extend it.
+    context->ArmDeadline(_httpListener->head_timeout_ms);
     asio::async_read_until(
         context->socket, asio::dynamic_buffer(context->buffer, kMaxHeadBytes), "\r\n\r\n",
         [this, context](const asio::error_code& head_ec, size_t head_size) {
@@ -230,13 +265,14 @@ void LocalWebServer::HandleRequest(std::shared_ptr<Connection> context) {
           context->buffer.shrink_to_fit();
           auto hand_over = [this, context] {
             context->idle_timer.cancel();
+            context->LeaveReadingList();
             EnqueueMainThreadAction([this, context] { ProcessRequest(context); });
           };
           if (have >= want) {
             hand_over();
             return;
           }
-          context->ArmIdleTimer();
+          context->ArmDeadline(_httpListener->idle_timeout_ms);
           context->DiscardBody(want - have, hand_over);
         });
   } catch (const std::exception& e) {

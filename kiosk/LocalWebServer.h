@@ -8,7 +8,10 @@
 // Every request, whatever its method, path or body, is answered with status 200 and the device
 // id (GameNetwork::GetMacAddress()) as the body, or "Default Response" when there is none; the
 // answer says "Connection: close", since the server closes after it. At most kMaxConnections
-// are open at once, and request bodies are read and dropped.
+// are open at once, and request bodies are read and dropped. A client must send its request
+// head within head_timeout_ms; and when every place is taken, the connection that has been
+// reading its request longest is closed to let a new client in, so that slow or endless clients
+// never keep one that asks promptly waiting for more than a few frames.
 //
 // Lifetime and threading: the listener runs on one thread of its own that owns every socket:
 // it accepts (one accept outstanding at a time), reads the request head and body, and hands the
@@ -45,8 +48,13 @@ class LocalWebServer : public engine::Component {
   // Port the listener binds on 127.0.0.1, read at the first frame; 0 picks a free one. The
   // creation log line names the value it has when the component is created.
   int port = configuredPort;
-  // A connection that leaves its request unfinished for this long is closed; read at the first
-  // frame.
+  // When `port` is taken, listen on a free port instead of staying silent: for the demo, which
+  // may run beside a kiosk or another demo. A deployment keeps its port and logs the failure.
+  static inline bool fallBackToFreePort = false;
+  bool fall_back_to_free_port = fallBackToFreePort;  // read at the first frame
+  // A client has this long from its connection to the end of its request head, and then this
+  // long for its body; past either it is closed unanswered. Read at the first frame.
+  int head_timeout_ms = 2000;
   int idle_timeout_ms = 10000;
 
   void OnCreate() override;
@@ -64,7 +72,8 @@ class LocalWebServer : public engine::Component {
   // read and dropped, never kept.
   static constexpr size_t kMaxHeadBytes = 8 * 1024;
   static constexpr size_t kMaxBodyBytes = 1024 * 1024;
-  // Connections open at once; further clients wait in the system's backlog until one closes.
+  // Connections open at once; while all of them hold requests waiting for their answer,
+  // further clients wait in the system's backlog until one closes.
   static constexpr size_t kMaxConnections = 64;
 
   struct Listener;

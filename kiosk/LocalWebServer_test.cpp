@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <fmt/format.h>
 
 #define ASIO_STANDALONE 1
 #include <asio.hpp>
@@ -146,6 +147,30 @@ TEST_F(LocalWebServerTest, PortInUseLeavesTheServerSilent) {
   EXPECT_FALSE(log.Contains(LogType::kInfo, "Local web server stopped."));
 }
 
+// The demo's server may meet a kiosk or another demo on its port: it moves to a free one.
+TEST_F(LocalWebServerTest, PortInUseWithTheFallBackListensOnAFreePort) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor other(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+  const int taken = other.local_endpoint().port();
+
+  LogCapture log;
+  object_ = engine().CreateObject("LocalWebServer");
+  LocalWebServer* server = object_->AddComponent<LocalWebServer>();
+  server->port = taken;
+  server->fall_back_to_free_port = true;
+  engine().Step();
+  ASSERT_TRUE(server->IsListening());
+  EXPECT_NE(server->BoundPort(), taken);
+  EXPECT_FALSE(log.Contains(LogType::kError, "HttpListener"));
+  EXPECT_TRUE(log.Contains(LogType::kInfo, fmt::format("port {} is taken; listening on port {} instead", taken,
+                                                       server->BoundPort())));
+  auto reply = Send(server->BoundPort(), "GET", "/");
+  ASSERT_TRUE(PumpUntil([&] { return Ready(reply); }));
+  httplib::Result result = reply.get();
+  ASSERT_TRUE(result) << httplib::to_string(result.error());
+  EXPECT_EQ(result->body, GameNetwork::GetMacAddress());
+}
+
 TEST_F(LocalWebServerTest, EndingTheServerDropsAQueuedRequestUnanswered) {
   LocalWebServer* server = StartServer();
   ASSERT_TRUE(server->IsListening());
@@ -167,6 +192,7 @@ TEST_F(LocalWebServerTest, BadClientsAreDroppedAndTheServerKeepsAnswering) {
   object_ = engine().CreateObject("LocalWebServer");
   LocalWebServer* server = object_->AddComponent<LocalWebServer>();
   server->port = 0;
+  server->head_timeout_ms = 200;
   server->idle_timeout_ms = 200;
   engine().Step();
   ASSERT_TRUE(server->IsListening());
@@ -211,31 +237,45 @@ TEST_F(LocalWebServerTest, BadClientsAreDroppedAndTheServerKeepsAnswering) {
   EXPECT_EQ(result->status, 200);
 }
 
-// A crowd of idle clients holds at most kMaxConnections places; the others wait in the
-// backlog, and a real request is still answered once the idle ones time out.
-TEST_F(LocalWebServerTest, IdleCrowdsAreCappedAndTheServerStillAnswers) {
+// Slow clients (silent, a head never finished, a body never finished) fill every place and
+// more; with deadlines of a minute, a client that asks promptly is still answered at once,
+// because the slow connection that has been reading longest gives way to it.
+TEST_F(LocalWebServerTest, SlowClientsGiveWayToAClientThatAsksPromptly) {
   object_ = engine().CreateObject("LocalWebServer");
   LocalWebServer* server = object_->AddComponent<LocalWebServer>();
   server->port = 0;
-  server->idle_timeout_ms = 300;
+  server->head_timeout_ms = 60000;
+  server->idle_timeout_ms = 60000;
   engine().Step();
   ASSERT_TRUE(server->IsListening());
   const auto endpoint = asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
                                                 static_cast<unsigned short>(server->BoundPort()));
+  const std::string starts[] = {"", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                                "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\nabc"};
   asio::io_context io;
   std::vector<std::unique_ptr<asio::ip::tcp::socket>> crowd;
-  for (size_t i = 0; i < LocalWebServer::kMaxConnections * 3; ++i) {
+  for (size_t i = 0; i < 200; ++i) {
     auto socket = std::make_unique<asio::ip::tcp::socket>(io);
     asio::error_code ec;
     socket->connect(endpoint, ec);
-    if (!ec) crowd.push_back(std::move(socket));
+    if (ec) continue;
+    asio::write(*socket, asio::buffer(starts[i % 3]), ec);
+    crowd.push_back(std::move(socket));
   }
-  // A client that sends a large body gets its answer; the body is read and dropped.
+  ASSERT_GT(crowd.size(), LocalWebServer::kMaxConnections * 2);
+  // The server takes in the crowd before the prompt clients come.
+  const auto settle = std::chrono::steady_clock::now() + 200ms;
+  PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+
+  auto small = Send(server->BoundPort(), "GET", "/");
   auto big = Send(server->BoundPort(), "POST", "/", std::string(LocalWebServer::kMaxBodyBytes, 'b'));
-  ASSERT_TRUE(PumpUntil([&] { return Ready(big); }));
-  httplib::Result result = big.get();
-  ASSERT_TRUE(result) << httplib::to_string(result.error());
-  EXPECT_EQ(result->status, 200);
+  ASSERT_TRUE(PumpUntil([&] { return Ready(small) && Ready(big); }));
+  for (auto* reply : {&small, &big}) {
+    httplib::Result result = reply->get();
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, GameNetwork::GetMacAddress());
+  }
 }
 
 }  // namespace

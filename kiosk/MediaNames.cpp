@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kiosk/CrashLogHandler.h"
 #include "kiosk/GetMD5.h"
 #include "kiosk/StringHelpers.h"
 
@@ -23,7 +24,9 @@ std::string GetFileExtension(std::string_view text) {
   std::size_t start = text.size();
   while (start > 0 && IsAsciiAlnum(text[start - 1])) --start;
   if (start == text.size() || start == 0 || text[start - 1] != '.') return "";
-  return "." + std::string(text.substr(start));
+  std::string extension = ".";
+  extension.append(text.substr(start));
+  return extension;
 }
 
 std::string CacheFileName(std::string_view url) {
@@ -64,7 +67,8 @@ bool EndsWithAnyOf(std::string_view name, std::initializer_list<std::string_view
 }  // namespace
 
 bool IsKioskOwnFileName(std::string_view name) {
-  for (std::string_view own : {"crash_log.txt", "engine", "VideoTemp"}) {
+  for (std::string_view own :
+       {CrashHandler::kFileName, CrashHandler::kPreviousFileName, "engine", "VideoTemp"}) {
     if (text::EqualsIgnoringCase(name, own)) return true;
   }
   return text::EndsWithIgnoringCase(name, ".apk");

@@ -38,9 +38,9 @@ std::string VideoCacheFileName(std::string_view url);
 bool IsVideoFile(std::span<const std::uint8_t> header);
 
 // Names a server must never choose for a media file, because the kiosk keeps its own files and
-// folders under them in the persistent data folder: the crash log, the engine's folder, the
-// temporary video folder and update packages (any ".apk"). Letter case is ignored, since a
-// data folder on a case-insensitive file system would give the same file.
+// folders under them in the persistent data folder: the crash log and its previous copy, the
+// engine's folder, the temporary video folder and update packages (any ".apk"). Letter case is
+// ignored, since a data folder on a case-insensitive file system would give the same file.
 bool IsKioskOwnFileName(std::string_view name);
 
 // Whether a file name ends in an extension of the other media kind: a picture must not take a

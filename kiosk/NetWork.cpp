@@ -1,9 +1,7 @@
 // Loading screen: registration, version check, update download and package installer.
 #include "kiosk/NetWork.h"
 
-#include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,10 +10,8 @@
 #include "engine/platform/json_text.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_text.h"
-#include "engine/net/web_request.h"
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
-#include "kiosk/FileDiscard.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/VersionCheck.h"
 
@@ -123,30 +119,9 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   fs::create_directories(savePath.parent_path(), ec);
   fs::remove(savePath, ec);  // an old package of that name never passes for the new one
 
-  engine::WebRequest request = engine::WebRequest::Get(url);
-  request.SetTimeoutSeconds(0);
-  request.SetDownloadFile(savePath, /*append=*/false);  // streamed, never whole in memory
-  request.SetMaxFileBytes(maxPackageBytes);
-  co_await request.SendAndWait();
-
-  const bool finished = request.result() == engine::WebRequest::Result::kSuccess &&
-                        request.DownloadedBytes() > 0 && fs::is_regular_file(savePath, ec);
-  // Only a whole Android package reaches the installer: as long as "Content-Length" said (where
-  // it said anything), and a ZIP archive.
-  std::string refused;
-  if (finished) {
-    const std::string announced = request.GetResponseHeader("Content-Length");
-    int64_t length = -1;
-    std::from_chars(announced.data(), announced.data() + announced.size(), length);
-    if (!announced.empty() && length != request.DownloadedBytes()) {
-      refused = "length differs from Content-Length";
-    } else if (!IsAndroidPackage(savePath)) {
-      refused = "not an Android package";
-    }
-  }
-  const bool downloaded = finished && refused.empty();
-  if (!downloaded && fs::is_regular_file(savePath, ec)) DiscardFile(GetEngine(), savePath, {});
-  if (downloaded) {
+  VersionCheck::Download download;
+  co_await VersionCheck::DownloadPackage(url, savePath, &download);
+  if (download.saved) {
     engine::Log::Info("APK下载成功：" + savePath.string());
     if (!InstallApk(savePath.string()) && GameNetwork::InitializeAndroidJavaObjects()) {
       try {
@@ -157,22 +132,10 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
       GameNetwork::CleanupAndroidJavaObjects();
     }
   } else {
-    // An empty body is no package: nothing is handed to the installer.
-    const std::string error = request.result() != engine::WebRequest::Result::kSuccess ? request.Error()
-                              : refused.empty()                                        ? std::string("empty download")
-                                                                                       : refused;
-    engine::Log::Error("APK下载失败：" + error);
+    engine::Log::Error("APK下载失败：" + download.error);
   }
   // The status line keeps the update text; the main content shows whatever the outcome.
   if (_CoreObject != nullptr) _CoreObject->SetActive(true);
-}
-
-bool NetWork::IsAndroidPackage(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  in.read(head, sizeof head);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(head);
-  return VersionCheck::IsAndroidPackage({bytes, static_cast<size_t>(in.gcount())});
 }
 
 int NetWork::GetAndroidSDKVersion() {

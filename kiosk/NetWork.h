@@ -45,12 +45,6 @@ class NetWork : public engine::Component {
   static constexpr const char* kIdleText = "正在初始化设备信息，请稍后...";
   static constexpr const char* kOfflineText = "未检测到网络，连接网络后，才能正常使用!";
   static constexpr int kRestartDelayMs = 120000;
-  // Most bytes an update package may have; a longer (or endless) answer is no package.
-  static inline int64_t maxPackageBytes = int64_t{256} << 20;
-
-  // Whether a downloaded file is an Android package: a ZIP archive by its first four bytes.
-  static bool IsAndroidPackage(const std::filesystem::path& path);
-
   engine::GameObject* _CoreObject = nullptr;
   engine::ui::Text* timeText = nullptr;
 

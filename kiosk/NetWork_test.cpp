@@ -1,5 +1,6 @@
 // The loading screen: registration, version check, update download and the package installer.
 #include "kiosk/NetWork.h"
+#include "kiosk/VersionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(NetWorkTest, OnlyAWholeBoundedAndroidPackageReachesTheInstaller) {
       {"longer than the bound", FakeResponse::Ok(std::string(kPackage) + endless), false},
       {"shorter than announced", FakeResponse::Ok(kPackage).WithHeader("Content-Length", "999"), false},
   };
-  NetWork::maxPackageBytes = 1024;
+  VersionCheck::maxPackageBytes = 1024;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
@@ -256,7 +257,7 @@ TEST_F(NetWorkTest, OnlyAWholeBoundedAndroidPackageReachesTheInstaller) {
     }
     EXPECT_TRUE(core->ActiveSelf());
   }
-  NetWork::maxPackageBytes = int64_t{256} << 20;
+  VersionCheck::maxPackageBytes = int64_t{256} << 20;
 }
 
 TEST_F(NetWorkTest, AnOldPackageIsGoneBeforeTheNewDownloadStarts) {

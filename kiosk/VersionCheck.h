@@ -1,6 +1,7 @@
 // What the two copies of the version check share: the loading screen's (NetWork) and the
 // set-top-box launcher menu's (JoyUIBoxstickInput). File names on the content host, the reading
-// of a version text, the version-file fetch, and the test that a download is an Android package.
+// of a version text, the version-file fetch, and the package download with its test that the
+// file is a whole Android package.
 //
 //   VersionCheck::Reading reading;
 //   co_await VersionCheck::ReadVersionFile(
@@ -10,13 +11,14 @@
 //   if (!reading.readable) { ... offline text, restart ... }
 //   else if (reading.remote != reading.local) { ... download PackageFileName(copy, id) ... }
 //
-// Lifetime and threading: a static class; the fetch is a routine of its caller (main thread)
-// and writes only into the caller's Reading, which must outlive it (a local of the caller's
-// routine frame does).
+// Lifetime and threading: a static class; the fetch and the download are routines of their
+// caller (main thread) and write only into the caller's Reading or Download, which must outlive
+// them (a local of the caller's routine frame does).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +54,21 @@ class VersionCheck {
 
   // An Android package is a ZIP archive: it starts with a local file header "PK\3\4".
   static bool IsAndroidPackage(std::span<const uint8_t> head);
+  static bool IsAndroidPackage(const std::filesystem::path& path);
+
+  // Most bytes an update package may have; a longer (or endless) answer is no package.
+  static inline int64_t maxPackageBytes = int64_t{256} << 20;
+
+  struct Download {
+    bool saved = false;  // a whole Android package is at the path
+    std::string error;   // otherwise why not: the request's error text, or why it was refused
+  };
+  // GETs `url` without a time limit into the file at `path` (replaced), written on the network
+  // thread as the body arrives, so that a package never lies whole in memory. Kept only when it
+  // is a ZIP archive no longer than maxPackageBytes and as long as "Content-Length" said; a
+  // refused or broken file is discarded. The caller deletes an older file first.
+  static engine::Routine DownloadPackage(std::string url, std::filesystem::path path,
+                                         Download* download);
 };
 
 }  // namespace kiosk

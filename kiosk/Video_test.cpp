@@ -420,12 +420,15 @@ TEST_F(VideoTest, EmptyOrUnfinishedPlaylistIsAskedAgainAfterGrowingWaits) {
 
 TEST_F(VideoTest, AddressesNamingTheKiosksOwnFilesAreSkippedAndTouchNothing) {
   const fs::path crash_log = test_engine_->DataFolder() / "crash_log.txt";
+  const fs::path previous_log = test_engine_->DataFolder() / "crash_log.txt.1";
   const fs::path picture = test_engine_->DataFolder() / "pic.png";
   WriteFile(crash_log, "[entry]");
+  WriteFile(previous_log, "[older entry]");
   WriteFile(picture, "png");
-  OpenMain(PlaylistJson({"crash_log.txt/", "CRASH_LOG.TXT/", "pic.png/"}));
+  OpenMain(PlaylistJson({"crash_log.txt/", "CRASH_LOG.TXT/", "crash_log.txt.1/", "pic.png/"}));
   engine().Advance(20);
   EXPECT_EQ(ReadFile(crash_log), "[entry]");
+  EXPECT_EQ(ReadFile(previous_log), "[older entry]");
   EXPECT_EQ(ReadFile(picture), "png");
   EXPECT_FALSE(player_->IsOpen());
 }

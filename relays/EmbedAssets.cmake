@@ -10,4 +10,9 @@ add_custom_command(
   DEPENDS ${KIOSK_ACTION_TEXTS} ${CMAKE_SOURCE_DIR}/relays/EmbedJson.cmake
   COMMENT "Embedding the input action texts"
   VERBATIM)
-target_sources(kiosk_components PRIVATE ${KIOSK_ACTION_SOURCE})
+# A library of its own: a custom command waits for every library of the target it belongs to,
+# and in kiosk_components that held back all of the kiosk's sources until the engine was linked.
+add_library(kiosk_action_texts OBJECT ${KIOSK_ACTION_SOURCE})
+target_include_directories(kiosk_action_texts PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(kiosk_action_texts PRIVATE ${KIOSK_WARNINGS})
+target_sources(kiosk_components PRIVATE $<TARGET_OBJECTS:kiosk_action_texts>)

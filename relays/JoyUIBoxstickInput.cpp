@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/engine.h"
@@ -19,7 +18,6 @@
 #include "kiosk/BackendApi.h"
 #include "kiosk/BackendClient.h"
 #include "kiosk/GameNetwork.h"
-#include "kiosk/NetWork.h"
 #include "kiosk/ObjectShake.h"
 #include "kiosk/VersionCheck.h"
 
@@ -92,7 +90,8 @@ void JoyUIBoxstickInput::OnFrame() {
   const float now = static_cast<float>(GetEngine().Time().time);
   if (now - lastExecutionTime < 1.0f) return;
   if (timeText != nullptr) timeText->text = GameNetwork::downloadName;
-  if (IsConnectedToInternet()) {
+  // A small allowance for the rounding of summed frame times.
+  if (IsConnectedToInternet() && GetEngine().Time().time + 1e-3 >= versionRetryAt) {
     HideOffline();
     StartVersionCheck();
   }
@@ -162,6 +161,21 @@ void JoyUIBoxstickInput::ShowOffline() {
   if (timeTextObj != nullptr) timeTextObj->SetActive(true);
   GameNetwork::downloadName = msg;
   GameNetwork::OnRestartApp(kRestartDelayMs);
+}
+
+void JoyUIBoxstickInput::OnVersionFileUnreadable() {
+  // The network is there but the content host fails: asking again every second, with a restart
+  // each time, would only load the host.
+  if (timeTextObj != nullptr) timeTextObj->SetActive(true);
+  GameNetwork::downloadName = msg;
+  if (!versionRestartAsked) {
+    versionRestartAsked = true;
+    GameNetwork::OnRestartApp(kRestartDelayMs);
+  }
+  // The banner's once-a-second look starts from now, so that it finds the wait over on time.
+  const double now = GetEngine().Time().time;
+  lastExecutionTime = static_cast<float>(now);
+  versionRetryAt = now + versionWait.Next();
 }
 
 void JoyUIBoxstickInput::HideOffline() {
@@ -361,9 +375,12 @@ engine::Routine JoyUIBoxstickInput::GetVersion() {
           VersionCheck::VersionFileName(Copy::kSetTopBox, GameNetwork::GetBusinessid()),
       &reading);
   if (!reading.readable) {
-    ShowOffline();
+    OnVersionFileUnreadable();
     co_return;
   }
+  versionWait.Reset();
+  versionRetryAt = 0;
+  versionRestartAsked = false;
   HideOffline();
   if (reading.remote == reading.local) {
     LoadUIMenu();
@@ -378,38 +395,23 @@ engine::Routine JoyUIBoxstickInput::GetVersion() {
 engine::Routine JoyUIBoxstickInput::DownloadAndPlayApk(std::string videoUrl) {
   engine::Log::Info("videoUrl = " + videoUrl);
   const std::string url = engine::Trim(videoUrl);
-  engine::WebRequest request = engine::WebRequest::Get(url);
-  request.SetTimeoutSeconds(0);
-  request.SetMaxBodyBytes(static_cast<size_t>(NetWork::maxPackageBytes));  // held in memory
-  co_await request.SendAndWait();
-  if (request.result() != engine::WebRequest::Result::kSuccess) {
-    engine::Log::Error("APK下载失败：" + request.Error());
-    co_return;
-  }
-  const auto bytes = request.Bytes();
-  const std::string length = request.GetResponseHeader("Content-Length");
-  if (!length.empty() && length != std::to_string(bytes.size())) {
-    engine::Log::Error("APK下载失败：incomplete package (" + std::to_string(bytes.size()) + " of " +
-                       length + " bytes)");
-    co_return;
-  }
-  if (!VersionCheck::IsAndroidPackage(bytes)) {
-    engine::Log::Error("APK下载失败：not an Android package");
-    co_return;
-  }
   const fs::path savePath = GetEngine().App().DataFolder() / VersionCheck::LastPathSegment(url);
   engine::Log::Info("savePath" + savePath.string());
+  // The body goes straight into the file, so an older package of that name goes first.
+  std::error_code ec;
+  fs::remove(savePath, ec);
+  if (ec) {
+    engine::Log::Error("APK保存失败：cannot delete " + savePath.string() + ": " + ec.message());
+    co_return;
+  }
+  VersionCheck::Download download;
+  co_await VersionCheck::DownloadPackage(url, savePath, &download);
+  if (!download.saved) {
+    engine::Log::Error("APK下载失败：" + download.error);
+    co_return;
+  }
+  engine::Log::Info("APK下载并保存成功：" + savePath.string());
   try {
-    std::error_code ec;
-    fs::remove(savePath, ec);
-    if (ec) throw std::runtime_error("cannot delete " + savePath.string() + ": " + ec.message());
-    {
-      std::ofstream out(savePath, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) throw std::runtime_error("cannot write " + savePath.string());
-    }
-    engine::Log::Info("APK下载并保存成功：" + savePath.string());
     if (GameNetwork::InitializeAndroidJavaObjects()) {
       GameNetwork::androidJavaObject->InstallApk(savePath.string());
       GameNetwork::CleanupAndroidJavaObjects();
@@ -448,12 +450,13 @@ void JoyUIBoxstickInput::OnMenuAnswer(engine::HttpRequestState state, const std:
     return;
   }
   engine::Log::Info(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  // An answer that is no list (an error object of the backend, say) leaves the table alone.
+  // Any JSON answer replaces the table: one that is no list (an error object of the backend,
+  // say) leaves it empty.
+  UIMenu.clear();
   if (!answer.is_array()) {
     engine::Log::Error("LoadUIMenu Exception = the menu answer is not an array");
     return;
   }
-  UIMenu.clear();
   try {
     for (const nlohmann::json& element : answer) {
       const int code = ReadMenuInteger(element, "code");

@@ -16,7 +16,9 @@
 // States: idle; first-run tip (shown at the first creation in a process, counting 9 to 1, a
 // confirm closes it early); launch hint (3 s, input ignored, then the start or "welcome");
 // offline banner (a restart asked of the host; checked once a second, and once the network is
-// back the banner goes and the version check runs again).
+// back the banner goes and the version check runs again). A version file that stays unreadable
+// while the network is up is asked for again after 1, 2, 4 ... 60 s, and the restart is asked
+// for once in such a spell of failures.
 //
 // A gamepad relay (GamepadRelay): its own gamepad action set, enabled while the menu is enabled.
 //
@@ -36,6 +38,7 @@
 #include "engine/net/http_client.h"
 #include "engine/ui/color.h"
 #include "engine/ui/ui_button.h"
+#include "kiosk/RetryWait.h"
 #include "relays/GamepadRelay.h"
 #include "relays/UIGameInfo.h"
 
@@ -110,6 +113,7 @@ class JoyUIBoxstickInput : public GamepadRelay<JoyUIBoxstickInput> {
   void initBtn();
   void StepBy(int delta);
   void ShowOffline();
+  void OnVersionFileUnreadable();
   void HideOffline();
   void SetTip(size_t index, bool shown);
   bool TipShown(size_t index) const;
@@ -132,6 +136,11 @@ class JoyUIBoxstickInput : public GamepadRelay<JoyUIBoxstickInput> {
   const std::string msg = kOfflineText;
   float lastExecutionTime = 0;
   engine::RoutineHandle versionCheck;
+  // The version file's failures in a row: when it may be asked for again, and whether this
+  // spell has asked for its restart.
+  RetryWait versionWait{1.0, 60.0};
+  double versionRetryAt = 0;
+  bool versionRestartAsked = false;
   static inline bool isFirst = false;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/ui/ui_text.h"
 #include "kiosk/GameNetwork.h"
 #include "kiosk/ObjectShake.h"
+#include "kiosk/VersionCheck.h"
 
 namespace kiosk {
 namespace {
@@ -421,9 +422,11 @@ TEST_F(LauncherMenuTest, TheMenuRequestAndTheReadingOfItsAnswer) {
            {"code":2,"name":null,"packageName":"p","path":"","businessid":5},
            {"code":4,"name":"d","packageName":"p","path":"","businessid":5}])", {0}},
       {R"([{"code":"x1","name":"a","packageName":"p","path":"","businessid":5}])", {}},
+      // Any JSON answer empties the table first, one that is no list too.
+      {R"({"code":1,"msg":"error"})", {}},
+      {"42", {}},
       {"not json", {9}},
       {"   ", {9}},
-      {R"({"code":1,"msg":"error"})", {9}},
   };
   for (const Case& c : cases) {
     JoyUIBoxstickInput::UIMenu.clear();
@@ -471,6 +474,56 @@ TEST_F(LauncherMenuTest, AnUnreadableVersionFileShowsTheBannerAndAsksForARestart
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 1u);
 }
 
+// The network is up but the content host fails: the version file is asked for again after
+// 1, 2, 4 ... 60 s, not every second, and one restart is asked for in the spell.
+TEST_F(LauncherMenuTest, AVersionFileThatKeepsFailingIsAskedForWithGrowingWaitsAndOneRestart) {
+  const std::string version_file = std::string(kContent) + "versionBusiness5.html";
+  const FakeResponse failures[] = {FakeResponse::Status(404), FakeResponse::Status(500),
+                                   FakeResponse::Error(engine::TransportOutcome::kConnectionError, "reset")};
+  for (const FakeResponse& failure : failures) {
+    SCOPED_TRACE(failure.status_code);
+    host->ClearCalls();
+    net().ClearLog();
+    net().Respond(version_file, failure);
+    Start();
+    engine().Advance(300);
+    const auto sent = net().RequestsTo(version_file);
+    const double waits[] = {1, 2, 4, 8, 16, 32, 60, 60, 60};
+    ASSERT_GE(sent.size(), std::size(waits));
+    ASSERT_LE(sent.size(), std::size(waits) + 2);
+    for (size_t i = 0; i + 1 < sent.size(); ++i) {
+      const double gap = sent[i + 1].sent_at - sent[i].sent_at;
+      const double wait = i < std::size(waits) ? waits[i] : 60;
+      EXPECT_GE(gap, wait - 0.05) << "re-check " << i + 1;
+      EXPECT_LE(gap, wait + 0.1) << "re-check " << i + 1;
+    }
+    EXPECT_EQ(host->Count("restartApplication"), 1u);
+    EXPECT_TRUE(banner->ActiveSelf());
+    EXPECT_EQ(GameNetwork::downloadName, JoyUIBoxstickInput::kOfflineText);
+
+    // Once the file is read the spell is over: the next failing spell asks for its own restart
+    // and starts again from a 1 s wait.
+    net().Respond(version_file, FakeResponse::Ok("12"));
+    engine().Advance(61);
+    EXPECT_FALSE(banner->ActiveSelf());
+    net().Respond(version_file, failure);
+    engine().reachability().SetOverride(ReachabilityOverride::kUnreachable);
+    Select(3);
+    menu->OnClickOpenApp();  // offline: the banner, and the launch's own restart request
+    EXPECT_EQ(host->Count("restartApplication"), 2u);
+    engine().reachability().SetOverride(ReachabilityOverride::kReachable);
+    net().ClearLog();
+    engine().Advance(0.5);
+    EXPECT_EQ(net().RequestsTo(version_file).size(), 1u);
+    EXPECT_EQ(host->Count("restartApplication"), 3u);
+    engine().Advance(1.0);
+    EXPECT_EQ(net().RequestsTo(version_file).size(), 2u);
+    engine().Advance(1.0);
+    EXPECT_EQ(net().RequestsTo(version_file).size(), 2u);
+    EXPECT_EQ(host->Count("restartApplication"), 3u);
+  }
+}
+
 TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHostsInstaller) {
   const std::string package = std::string("PK\x03\x04", 4) + "rest of the package";
   net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
@@ -481,6 +534,13 @@ TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHost
   Start();
   engine().RunFrames(3);
   EXPECT_EQ(engine::testing::ReadFile(saved), package);
+  // Streamed into the file on the network thread, never held in memory, with the package bound.
+  const auto sent = net().RequestsTo(std::string(kContent) + "tvbox-5-release.apk");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request.download_file, saved);
+  EXPECT_FALSE(sent[0].request.append_to_file);
+  EXPECT_EQ(sent[0].request.max_file_bytes, VersionCheck::maxPackageBytes);
+  EXPECT_EQ(sent[0].request.timeout_ms, 0);
   EXPECT_EQ(host->CallsOf("InstallApk"), (std::vector<HostCall>{{"InstallApk", {saved.string()}}}));
   EXPECT_EQ(host->Count("startActivity"), 0u);  // no own installer on the set-top box
   EXPECT_EQ(net().RequestsTo(MenuUrl(5)).size(), 0u);
@@ -489,15 +549,36 @@ TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHost
   EXPECT_NE(GameNetwork::downloadName, "正在更新安装包，请稍后(版本12 至 13)。。。");
 }
 
-TEST_F(LauncherMenuTest, ADownloadThatIsNoPackageReachesNoInstaller) {
-  net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
-  net().Respond(std::string(kContent) + "tvbox-5-release.apk", FakeResponse::Ok("<html>"));
-  LogCapture log;
-  Start();
-  engine().RunFrames(3);
-  EXPECT_EQ(host->Count("InstallApk"), 0u);
-  EXPECT_TRUE(log.Contains(LogType::kError, "APK下载失败："));
-  EXPECT_FALSE(std::filesystem::exists(test_engine_.DataFolder() / "tvbox-5-release.apk"));
+TEST_F(LauncherMenuTest, OnlyAWholeBoundedAndroidPackageReachesTheHostsInstaller) {
+  struct Case {
+    const char* name;
+    FakeResponse answer;
+  };
+  const std::string package = std::string("PK\x03\x04", 4) + "rest";
+  const Case cases[] = {
+      {"two bytes", FakeResponse::Ok("PK")},
+      {"an error page served 200", FakeResponse::Ok("<html>")},
+      {"nothing", FakeResponse::Ok("")},
+      {"longer than the bound", FakeResponse::Ok(package + std::string(4096, 'z'))},
+      {"shorter than announced", FakeResponse::Ok(package).WithHeader("Content-Length", "999")},
+      {"not there", FakeResponse::Status(404)},
+  };
+  const std::filesystem::path saved = test_engine_.DataFolder() / "tvbox-5-release.apk";
+  VersionCheck::maxPackageBytes = 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->ClearCalls();
+    engine::testing::WriteFile(saved, "old package");
+    net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
+    net().Respond(std::string(kContent) + "tvbox-5-release.apk", c.answer);
+    LogCapture log;
+    Start();
+    engine().RunFrames(3);
+    EXPECT_EQ(host->Count("InstallApk"), 0u);
+    EXPECT_TRUE(log.Contains(LogType::kError, "APK下载失败："));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+  }
+  VersionCheck::maxPackageBytes = int64_t{256} << 20;
 }
 
 }  // namespace

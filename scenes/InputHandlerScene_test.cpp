@@ -25,11 +25,11 @@ std::shared_ptr<GameList> Games(int category, int count) {
   std::vector<GameTypeList> games;
   for (int i = 0; i < count; ++i) {
     GameTypeList g;
+    g.doubles = "0";
     g.index = std::to_string(100 * category + i);
     g.name = "Game " + g.index;
     g.path = "com.example.game" + g.index;
     g.smallpic = "pic" + g.index + ".png";
-    g.doubles = "0";
     games.push_back(g);
   }
   return std::make_shared<GameList>(std::move(games));

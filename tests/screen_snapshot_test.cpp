@@ -3,7 +3,6 @@
 // of "Game" with the remaining paid time.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -13,18 +12,11 @@
 #include "engine/media/image_codec.h"
 #include "engine/testing/file_io.h"
 #include "engine/testing/temp_dir.h"
+#include "tests/command_output.h"
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer;
-  for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
+using kiosk::testing::CommandOutput;
 
 std::vector<std::filesystem::path> SnapshotsOf(const std::filesystem::path& dir, const std::string& scene) {
   std::vector<std::filesystem::path> found;
@@ -60,7 +52,7 @@ TEST(ScreenSnapshots, DemoShowsTheDecodablePaymentCodeAndTheRemainingTime) {
   const std::string command = std::string(KIOSK_BINARY) + " demo --for 20 --headless --snapshots '" +
                               shots.string() + "' --snapshot-every 1 --log '" +
                               dir.File("kiosk.log").string() + "' 2>&1";
-  const std::string story = Output(command);
+  const std::string story = CommandOutput(command);
   ASSERT_NE(story.find("demo: done"), std::string::npos) << story;
   EXPECT_NE(story.find("demo: the kiosk's own log goes to"), std::string::npos);
   EXPECT_EQ(story.find("[Info]"), std::string::npos) << "the kiosk's log stays out of the story";
@@ -75,7 +67,7 @@ TEST(ScreenSnapshots, DemoShowsTheDecodablePaymentCodeAndTheRemainingTime) {
   ASSERT_FALSE(main_shots.empty()) << "no snapshot of Main";
   bool decoded = false;
   for (const auto& shot : main_shots) {
-    std::string text = Output("zbarimg --raw -q -Sbinary '" + shot.string() + "' 2>/dev/null");
+    std::string text = CommandOutput("zbarimg --raw -q -Sbinary '" + shot.string() + "' 2>/dev/null");
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text == payment_page) decoded = true;
   }

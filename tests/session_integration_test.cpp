@@ -30,8 +30,17 @@ TEST(SessionOverLoopback, PaidSessionFromPaymentToTheEndOfTime) {
   const std::string device = GameNetwork::GetMacAddress();
   k.sim.State().StartSessionFor(device, 200);
   ASSERT_TRUE(k.RunUntil([&] { return k.engine().ActiveSceneName() == "Game"; }));
-  // Notice 0 went out before the scene changed.
+  // Notice 0 went out before the scene changed, with the simulator's default player, whose
+  // name carries "&#" that must reach the backend encoded, not as a query of its own.
   ASSERT_TRUE(k.RunUntil([&] { return k.sim.Log().CountFor("/api-business/wx/sendTemplate") >= 2; }));
+  bool named = false;
+  for (const auto& r : k.sim.Log().EntriesFor("/api-business/wx/sendTemplate")) {
+    if (r.Query("type") != "0") continue;
+    named = true;
+    EXPECT_EQ(r.Query("name"), "玩家&#1");
+    EXPECT_NE(r.raw_query.find("&name=%E7%8E%A9%E5%AE%B6%26%231&"), std::string::npos) << r.raw_query;
+  }
+  EXPECT_TRUE(named) << "no notice 0";
 
   // The player confirms a game: it starts through the host and the start is reported.
   auto* network = k.engine().FindComponent<GameNetwork>();

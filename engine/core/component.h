@@ -67,6 +67,16 @@ class Component {
   Engine& GetEngine() const;
   const std::string& ObjectName() const;
 
+  // The frame notifications a component's class overrides (AddComponent works them out from
+  // the class). The frame loop visits only the components that have one, so a scene of many
+  // passive widgets costs nothing per frame.
+  enum FrameSteps : uint8_t {
+    kFirstFrameStep = 1,
+    kFixedStep = 2,
+    kFrameStep = 4,
+    kLateFrameStep = 8,
+  };
+
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
@@ -106,6 +116,11 @@ class Component {
   bool IsRunning(const RoutineHandle& handle) const;
   size_t RoutineCount() const { return routines_.size(); }
 
+ protected:
+  // For the transform classes: their object keeps them at hand (GameObject::TransformSlot), so
+  // that geometry never searches an object's components.
+  void MarkAsTransform() { is_transform_ = true; }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -128,6 +143,9 @@ class Component {
   GameObject* object_ = nullptr;
   HandleId handle_;
   size_t live_index_ = 0;  // slot in the engine's component list
+  size_t stepping_index_ = 0;  // slot in the engine's list of components with frame steps
+  uint8_t frame_steps_ = 0;    // FrameSteps
+  bool is_transform_ = false;
   bool enabled_ = true;
   bool created_ = false;       // OnCreate has run
   bool started_ = false;       // OnFirstFrame has run

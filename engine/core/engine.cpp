@@ -162,17 +162,17 @@ void Engine::Frame(double delta) {
     const double frame_delta = time_.delta_time;
     time_.delta_time = time_.fixed_delta_time;
     time_.in_fixed_step = true;
-    ForEachActive([](Component* c) { c->OnFixedStep(); });
+    ForEachActive(Component::kFixedStep, [](Component* c) { c->OnFixedStep(); });
     scheduler_.RunFixedStepWaits();
     time_.in_fixed_step = false;
     time_.delta_time = frame_delta;
   }
 
-  ForEachActive([](Component* c) { c->OnFrame(); });
+  ForEachActive(Component::kFrameStep, [](Component* c) { c->OnFrame(); });
   scheduler_.RunDueCalls();
   scheduler_.RunRoutineWaits();
   main_queue_.Drain();
-  ForEachActive([](Component* c) { c->OnLateFrame(); });
+  ForEachActive(Component::kLateFrameStep, [](Component* c) { c->OnLateFrame(); });
   scheduler_.RunEndOfFrameWaits();
   RunHooks(frame_end_hooks_);
 
@@ -182,25 +182,34 @@ void Engine::Frame(double delta) {
 }
 
 void Engine::RunStartPhase() {
-  const size_t count = live_.size();
+  // Components added during the pass start in the next frame; those not ready yet stay listed.
+  const size_t count = unstarted_.size();
+  size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
-    Component* c = live_[i];
-    if (c == nullptr || !c->created_ || c->started_ || c->destroy_pending_ ||
-        !c->IsActiveAndEnabled()) {
+    const HandleId id = unstarted_[i];
+    Component* c = WeakRef<Component>(id).Get();
+    if (c == nullptr) continue;
+    if (!c->created_ || c->destroy_pending_ || !c->IsActiveAndEnabled()) {
+      unstarted_[kept++] = id;
       continue;
     }
     c->started_ = true;
     Guarded([c] { c->OnFirstFrame(); });
   }
+  unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(kept),
+                   unstarted_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 template <typename Fn>
-void Engine::ForEachActive(Fn&& fn) {
+void Engine::ForEachActive(uint8_t step, Fn&& fn) {
   // Components added during the pass join in the next frame.
-  const size_t count = live_.size();
+  const size_t count = stepping_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = live_[i];
-    if (c == nullptr || !c->started_ || c->destroy_pending_ || !c->IsActiveAndEnabled()) continue;
+    Component* c = stepping_[i];
+    if (c == nullptr || (c->frame_steps_ & step) == 0 || !c->started_ || c->destroy_pending_ ||
+        !c->IsActiveAndEnabled()) {
+      continue;
+    }
     Guarded([&fn, c] { fn(c); });
   }
 }
@@ -226,12 +235,24 @@ void Engine::AddFrameHook(Hook hook, std::function<void()> fn) {
 void Engine::OnComponentAttached(Component* component) {
   component->live_index_ = live_.size();
   live_.push_back(component);
+  const uint8_t steps = component->frame_steps_;
+  if ((steps & (Component::kFixedStep | Component::kFrameStep | Component::kLateFrameStep)) != 0) {
+    component->stepping_index_ = stepping_.size();
+    stepping_.push_back(component);
+  }
+  // A step waits for the first frame, so every component with one is started.
+  if (steps != 0) unstarted_.push_back(component->handle_);
 }
 
 void Engine::OnComponentGone(Component* component) {
   if (component->live_index_ < live_.size() && live_[component->live_index_] == component) {
     live_[component->live_index_] = nullptr;
     ++live_holes_;
+  }
+  if (component->stepping_index_ < stepping_.size() &&
+      stepping_[component->stepping_index_] == component) {
+    stepping_[component->stepping_index_] = nullptr;
+    ++stepping_holes_;
   }
 }
 
@@ -296,6 +317,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     raw->active_in_hierarchy_ = parent->active_in_hierarchy_;
     raw->destroy_pending_ = parent->destroy_pending_;
     parent->children_.push_back(std::move(object));
+    parent->ChildChanged();
   } else {
     PlaceRoot(std::move(object), *active_scene_);
   }
@@ -329,6 +351,7 @@ void Engine::Destroy(GameObject* object) {
     GameObject* o = stack.back();
     stack.pop_back();
     o->destroy_pending_ = true;
+    o->NotifyParent();
     for (auto& c : o->components_) c->destroy_pending_ = true;
     for (auto& child : o->children_) stack.push_back(child.get());
   }
@@ -389,6 +412,8 @@ void Engine::RunDestruction() {
       if (it == list.end()) continue;
       std::unique_ptr<Component> doomed = std::move(*it);
       list.erase(it);
+      if (owner->transform_ == c) owner->transform_ = nullptr;
+      owner->NotifyParent();
       OnComponentGone(doomed.get());
       doomed.reset();
     }
@@ -402,6 +427,11 @@ void Engine::RunDestruction() {
     std::erase(live_, nullptr);
     for (size_t i = 0; i < live_.size(); ++i) live_[i]->live_index_ = i;
     live_holes_ = 0;
+  }
+  if (stepping_holes_ > 16 && stepping_holes_ * 4 > stepping_.size()) {
+    std::erase(stepping_, nullptr);
+    for (size_t i = 0; i < stepping_.size(); ++i) stepping_[i]->stepping_index_ = i;
+    stepping_holes_ = 0;
   }
 }
 

@@ -179,7 +179,7 @@ class Engine {
   void RunStartPhase();
   void RunHooks(std::vector<std::function<void()>>& hooks);
   template <typename Fn>
-  void ForEachActive(Fn&& fn);
+  void ForEachActive(uint8_t step, Fn&& fn);
   void RunDestruction();
   void ApplySceneLoad();
   void DestroyObjectNow(GameObject* object);
@@ -223,6 +223,11 @@ class Engine {
 
   std::vector<Component*> live_;  // every attached component, creation order; null when gone
   size_t live_holes_ = 0;
+  // The components with a fixed, frame or late-frame step, creation order; null when gone.
+  std::vector<Component*> stepping_;
+  size_t stepping_holes_ = 0;
+  // Components with any frame step that have not had their first frame, creation order.
+  std::vector<HandleId> unstarted_;
   int batch_depth_ = 0;
   std::vector<HandleId> batch_pending_;
   std::vector<HandleId> destroy_objects_;

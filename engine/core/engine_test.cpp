@@ -116,6 +116,38 @@ TEST(Lifecycle, DisabledComponentIsCreatedButGetsNoFrames) {
   EXPECT_EQ(r->frames, 1);
 }
 
+// Steps declared on a base class count for the classes made from it; a component with a
+// step and no first frame of its own is still started before its first step.
+class FrameCounter : public Component {
+ public:
+  void OnFrame() override { ++frames; }
+  int frames = 0;
+};
+class InheritsFrames : public FrameCounter {};
+class LateCounter : public Component {
+ public:
+  void OnLateFrame() override { ++late_frames; }
+  int late_frames = 0;
+};
+
+TEST(Lifecycle, StepsOverriddenOnABaseClassAreCalled) {
+  testing::TestEngine test_engine;
+  Engine& engine = *test_engine;
+  GameObject* later = engine.CreateObject("later");
+  later->SetActive(false);
+  auto* inherited = later->AddComponent<InheritsFrames>();
+  GameObject* now = engine.CreateObject("now");
+  now->AddComponent<Component>();
+  auto* late = now->AddComponent<LateCounter>();
+  engine.RunFrames(2);
+  EXPECT_EQ(inherited->frames, 0);
+  EXPECT_EQ(late->late_frames, 2);
+  later->SetActive(true);
+  engine.RunFrames(3);
+  EXPECT_EQ(inherited->frames, 3);
+  EXPECT_EQ(late->late_frames, 5);
+}
+
 TEST(Lifecycle, FixedStepsFollowGameTime) {
   Journal j;
   testing::TestEngine test_engine;  // 30 fps, fixed step 0.02 s

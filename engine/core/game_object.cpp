@@ -18,11 +18,14 @@ GameObject::~GameObject() {
   components_.clear();
 }
 
-Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
+Component* GameObject::AttachComponent(std::unique_ptr<Component> component, uint8_t frame_steps) {
   Component* raw = component.get();
   raw->object_ = this;
+  raw->frame_steps_ = frame_steps;
+  if (raw->is_transform_ && transform_ == nullptr) transform_ = raw;
   raw->destroy_pending_ = destroy_pending_;
   components_.push_back(std::move(component));
+  NotifyParent();
   engine_.OnComponentAttached(raw);
   if (active_in_hierarchy_ && !destroy_pending_) engine_.ActivateComponent(raw);
   return raw;
@@ -31,6 +34,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
 void GameObject::SetActive(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;
+  NotifyParent();
   const bool now = active && (parent_ == nullptr || parent_->active_in_hierarchy_);
   if (now != active_in_hierarchy_) PropagateActive(now);
 }
@@ -64,10 +68,13 @@ GameObject* GameObject::FindChild(const std::string& name) const {
 
 std::unique_ptr<GameObject> GameObject::DetachFromParent() {
   auto& siblings = parent_ != nullptr ? parent_->children_ : scene_->roots_;
-  auto it = std::find_if(siblings.begin(), siblings.end(),
+  // From the end: children made last and taken away first (a strip torn down from its end)
+  // are found at once and leave nothing to shift.
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(),
                          [this](const auto& p) { return p.get() == this; });
   std::unique_ptr<GameObject> self = std::move(*it);
-  siblings.erase(it);
+  siblings.erase(std::next(it).base());
+  NotifyParent();
   parent_ = nullptr;
   return self;
 }
@@ -87,6 +94,7 @@ void GameObject::SetParent(GameObject* new_parent) {
   parent_ = new_parent;
   if (new_parent != nullptr) {
     new_parent->children_.push_back(std::move(self));
+    new_parent->ChildChanged();
   } else {
     target_scene->roots_.push_back(std::move(self));
   }
@@ -123,6 +131,7 @@ void GameObject::SetSiblingIndex(int index) {
   std::unique_ptr<GameObject> self = std::move(siblings[from]);
   siblings.erase(siblings.begin() + from);
   siblings.insert(siblings.begin() + to, std::move(self));
+  NotifyParent();
 }
 
 int GameObject::SendMessage(const std::string& name, const std::string& argument) {

@@ -9,8 +9,10 @@
 // frame and takes the children along. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -41,6 +43,9 @@ class GameObject {
 
   GameObject* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& Children() const { return children_; }
+  // Changes whenever a child comes or goes, moves among its siblings, is switched on or off,
+  // is destroyed, or gains or loses a component: a layout can keep what it found until then.
+  uint64_t ChildrenVersion() const { return children_version_; }
   GameObject* FindChild(const std::string& name) const;  // direct children, active or not
   // Moves this object under `new_parent` (null: to the root of its scene), keeping its flags.
   // Leaving a tree that is being destroyed saves it (unless Destroy was asked for it itself);
@@ -62,6 +67,9 @@ class GameObject {
   template <typename T>
   T* GetComponentInChildren(bool include_inactive = false) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // The object's transform component (the first one attached that marked itself as one), or
+  // null; engine/ui/transform.h gives it its type.
+  Component* TransformSlot() const { return transform_; }
 
   // Calls the method registered under `name` on every component of this object that has it.
   // Returns how many received it.
@@ -71,12 +79,16 @@ class GameObject {
   friend class Engine;
   friend class Scene;
 
-  Component* AttachComponent(std::unique_ptr<Component> component);
+  Component* AttachComponent(std::unique_ptr<Component> component, uint8_t frame_steps);
   void PropagateActive(bool active);
   std::unique_ptr<GameObject> DetachFromParent();
   void SetSceneOfTree(Scene* scene);
   // Destroy marks after a move: what was asked for itself, or sits in a dying tree.
   void ApplyDestroyMark(bool inherited);
+  void ChildChanged() { ++children_version_; }
+  void NotifyParent() {
+    if (parent_ != nullptr) parent_->ChildChanged();
+  }
 
   Engine& engine_;
   std::string name_;
@@ -89,15 +101,35 @@ class GameObject {
   bool destroy_requested_ = false;  // Destroy was asked for this object itself
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  Component* transform_ = nullptr;
+  uint64_t children_version_ = 0;
 };
 
 }  // namespace engine
 
 #include "engine/core/component.h"
 
+namespace engine::detail {
+
+// Which frame notifications T overrides: a member pointer to a notification T only inherits
+// has Component's type. (An override must be public for this to see it.)
+template <typename T>
+constexpr uint8_t FrameStepsOf() {
+  using Inherited = void (Component::*)();
+  uint8_t steps = 0;
+  if constexpr (!std::is_same_v<decltype(&T::OnFirstFrame), Inherited>) steps |= Component::kFirstFrameStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnFixedStep), Inherited>) steps |= Component::kFixedStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnFrame), Inherited>) steps |= Component::kFrameStep;
+  if constexpr (!std::is_same_v<decltype(&T::OnLateFrame), Inherited>) steps |= Component::kLateFrameStep;
+  return steps;
+}
+
+}  // namespace engine::detail
+
 template <typename T, typename... Args>
 T* engine::GameObject::AddComponent(Args&&... args) {
-  return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+  return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<Args>(args)...),
+                                         detail::FrameStepsOf<T>()));
 }
 
 template <typename T>

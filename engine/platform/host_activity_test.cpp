@@ -1,5 +1,6 @@
 #include "engine/platform/host_activity.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -88,7 +89,7 @@ TEST(RecordingHostTest, RecordsEveryCallInOrderWithItsArguments) {
   RecordingHost host;
   host.SetPackageName("com.kiosk.launcher");
   std::array<std::string, 11> launch;
-  for (size_t i = 0; i < launch.size(); ++i) launch[i] = "a" + std::to_string(i + 1);
+  for (size_t i = 0; i < launch.size(); ++i) launch[i] = fmt::format("a{}", i + 1);
   InstallIntent intent;
   intent.data = "content://com.kiosk.launcher.fileprovider/files/update.apk";
   intent.flags = InstallIntent::kFlagGrantReadUriPermission;

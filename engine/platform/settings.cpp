@@ -2,18 +2,18 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/platform/json_text.h"
 
 namespace engine {
 namespace {
@@ -42,6 +42,9 @@ bool SyncFolder(const std::filesystem::path& folder) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// What ReadFile gives when there is no settings file at all: a first run, not a fault.
+constexpr std::string_view kNoFile = "does not exist";
+
 }  // namespace
 
 Settings::Settings(std::filesystem::path folder) : folder_(std::move(folder)) { Load(); }
@@ -57,34 +60,85 @@ Settings::~Settings() {
 
 void Settings::Load() {
   const std::filesystem::path path = FilePath();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-      Log::Warning(fmt::format("Settings: cannot read {}; starting with no settings", path.string()));
-    } else {
-      Log::Info(fmt::format("Settings: no {} yet; starting with no settings", path.string()));
-    }
-    return;
+  nlohmann::json parsed;
+  const std::string problem = ReadFile(path, parsed);
+  if (problem.empty()) {
+    values_ = std::move(parsed);
+  } else if (problem == kNoFile) {
+    Log::Info(fmt::format("Settings: no {} yet; starting with no settings", path.string()));
+  } else {
+    SetAside(problem);
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.empty()) {
-    Log::Warning(fmt::format("Settings: {} is empty; starting with no settings", path.string()));
-    return;
-  }
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) {
-    Log::Warning(fmt::format("Settings: {} is not a settings object; starting with no settings",
-                             path.string()));
-    return;
-  }
-  values_ = std::move(parsed);
 }
 
-void Settings::SetInt(std::string_view key, int value) {
-  values_[std::string(key)] = value;
-  dirty_ = true;
+std::string Settings::ReadFile(const std::filesystem::path& path, nlohmann::json& values) {
+  // Non-blocking, so that a pipe in the file's place cannot hold up the start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::string(kNoFile) : "cannot be opened: " + ErrnoText();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const std::string problem = "cannot be read: " + ErrnoText();
+    ::close(fd);
+    return problem;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return "is not a file";
+  }
+  const std::string too_large = fmt::format("is larger than {} bytes", kMaxFileBytes);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return too_large;
+  }
+  // One byte over the bound is read, in case the file grew since fstat.
+  std::string text(kMaxFileBytes + 1, '\0');
+  std::size_t used = 0;
+  while (used < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const std::string problem = "cannot be read: " + ErrnoText();
+      ::close(fd);
+      return problem;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (used > kMaxFileBytes) return too_large;
+  text.resize(used);
+  if (text.empty()) return "is empty";
+  // The same depth bound as network answers: the settings tree is written back recursively.
+  try {
+    values = ParseJson(text);
+  } catch (const JsonParseError& error) {
+    return std::string("is not JSON: ") + error.what();
+  }
+  if (!values.is_object()) return "is not a settings object";
+  return {};
 }
+
+void Settings::SetAside(const std::string& problem) {
+  const std::filesystem::path path = FilePath();
+  const std::filesystem::path aside = folder_ / kBrokenFileName;
+  // The newest broken file replaces an older one; a folder in either place needs the older one
+  // out of the way first.
+  bool kept = ::rename(path.c_str(), aside.c_str()) == 0;
+  if (!kept && (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+    kept = ::rename(path.c_str(), aside.c_str()) == 0;
+  }
+  const std::string rename_error = kept ? std::string() : ErrnoText();
+  load_report_ =
+      kept ? fmt::format("Settings: {} {}; kept it as {} and started from defaults", path.string(),
+                         problem, aside.string())
+           : fmt::format("Settings: {} {}; it could not be kept aside ({}); started from defaults",
+                         path.string(), problem, rename_error);
+  Log::Error(load_report_);
+}
+
+void Settings::SetInt(std::string_view key, int value) { Put(key, value); }
 
 int Settings::GetInt(std::string_view key, int default_value) const {
   const auto it = values_.find(key);
@@ -105,10 +159,7 @@ int Settings::GetInt(std::string_view key, int default_value) const {
   return default_value;
 }
 
-void Settings::SetFloat(std::string_view key, float value) {
-  values_[std::string(key)] = value;
-  dirty_ = true;
-}
+void Settings::SetFloat(std::string_view key, float value) { Put(key, value); }
 
 float Settings::GetFloat(std::string_view key, float default_value) const {
   const auto it = values_.find(key);
@@ -116,7 +167,15 @@ float Settings::GetFloat(std::string_view key, float default_value) const {
 }
 
 void Settings::SetString(std::string_view key, std::string_view value) {
-  values_[std::string(key)] = std::string(value);
+  Put(key, std::string(value));
+}
+
+void Settings::Put(std::string_view key, nlohmann::json value) {
+  // Writing back the value already held changes nothing on disk: no save (and no fsync on the
+  // main thread) for a scene that stores the same input mode each time it starts.
+  nlohmann::json& slot = values_[std::string(key)];
+  if (slot == value && slot.type() == value.type()) return;
+  slot = std::move(value);
   dirty_ = true;
 }
 

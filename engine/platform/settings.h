@@ -7,8 +7,13 @@
 //
 // Each key holds an int, a float or a text; a getter of one type returns its default for a key
 // that holds another type. The file is replaced atomically (temp file, fsync, rename, fsync of
-// the folder), so a crash or power loss at any point leaves either the old or the new file; an
-// unreadable file is logged as a warning and the settings start empty.
+// the folder), so a crash or power loss at any point leaves either the old or the new file.
+//
+// A settings file that cannot be used (unreadable, not a file, not a JSON object, nested deeper
+// than a network answer may be, or larger than kMaxFileBytes) is renamed to kBrokenFileName,
+// replacing an older one there, so that the operator still has it; the settings start empty and
+// the error is logged. TakeLoadReport() keeps that error for whoever writes the crash log, which
+// starts after the settings have been read.
 //
 // Lifetime and threading: one instance per engine, owned by it and used on the main thread only.
 // The destructor saves unsaved changes. The folder should not be one that a cache clean-up
@@ -21,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -28,6 +34,9 @@ class Settings {
  public:
   static constexpr std::string_view kFileName = "settings.json";
   static constexpr std::string_view kTempFileName = "settings.json.tmp";
+  static constexpr std::string_view kBrokenFileName = "settings.json.broken";
+  // A handful of short values is a few hundred bytes; a file far beyond that is not ours.
+  static constexpr std::size_t kMaxFileBytes = 256 * 1024;
 
   explicit Settings(std::filesystem::path folder);
   ~Settings();
@@ -50,6 +59,9 @@ class Settings {
   bool Save();
   bool HasUnsavedChanges() const { return dirty_; }
   std::filesystem::path FilePath() const { return folder_ / kFileName; }
+  // The error logged when the file found at construction could not be used and was set aside,
+  // handed out once; empty when the file was fine or absent.
+  std::string TakeLoadReport() { return std::exchange(load_report_, {}); }
 
   // Test hook: makes every following Save stop at `step` as if the process had died there,
   // leaving the files as they are at that moment. For kWriteTemp the first `after_bytes` bytes
@@ -63,11 +75,17 @@ class Settings {
 
  private:
   void Load();
+  // Why the file at `path` cannot be used, or empty when `values` now holds its settings.
+  static std::string ReadFile(const std::filesystem::path& path, nlohmann::json& values);
+  void SetAside(const std::string& problem);
+  // Stores `value` under `key`, marking the store changed only when it differs.
+  void Put(std::string_view key, nlohmann::json value);
   bool CrashesAt(SaveStep step) const { return crash_ && crash_->step == step; }
 
   std::filesystem::path folder_;
   nlohmann::json values_ = nlohmann::json::object();
   bool dirty_ = false;
+  std::string load_report_;
   std::optional<SimulatedCrash> crash_;
 };
 

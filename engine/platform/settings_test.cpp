@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/platform/json_text.h"
 #include "engine/testing/log_capture.h"
 #include "engine/testing/temp_dir.h"
 
@@ -57,6 +58,20 @@ TEST(SettingsTest, DestructorSavesUnsavedChanges) {
   EXPECT_FALSE(Settings(dir.Path()).HasKey("a"));
 }
 
+TEST(SettingsTest, StoringTheHeldValueAgainChangesNothing) {
+  TempDir dir;
+  Settings settings(dir.Path());
+  settings.SetString("Input", "Keyboard");
+  settings.SetInt("businessid", 12);
+  ASSERT_TRUE(settings.Save());
+  settings.SetString("Input", "Keyboard");
+  settings.SetInt("businessid", 12);
+  EXPECT_FALSE(settings.HasUnsavedChanges());
+  // The same number as another type is a change: it reads back differently.
+  settings.SetFloat("businessid", 12.0f);
+  EXPECT_TRUE(settings.HasUnsavedChanges());
+}
+
 TEST(SettingsTest, GetterOfAnotherTypeReturnsDefault) {
   TempDir dir;
   Settings settings(dir.Path());
@@ -91,22 +106,96 @@ TEST(SettingsTest, IntegersBeyondIntReadAsDefault) {
   EXPECT_EQ(settings.GetInt("ok", 1), -3);
 }
 
-TEST(SettingsTest, UnreadableFileStartsEmptyWithWarning) {
-  const std::vector<std::string> bad_files = {
-      "", "{", "garbage", "[1, 2]", "42", "{\"a\": 1,", std::string("\0\xff\xfe", 3), "null"};
-  for (const std::string& content : bad_files) {
-    SCOPED_TRACE(content);
+std::string Nested(int depth) {
+  return "{\"a\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+// Every settings file the kiosk cannot use is moved aside whole, the settings start empty, the
+// error says so, and the next save writes a good file again.
+TEST(SettingsTest, UnusableFileIsKeptAsideAndSettingsStartFromDefaults) {
+  struct Case {
+    const char* name;
+    std::string content;  // written as the settings file, unless `folder`
+    bool folder = false;
+    const char* problem = "";
+  };
+  const std::string oversized =
+      "{\"a\": \"" + std::string(Settings::kMaxFileBytes, 'x') + "\"}";
+  const Case cases[] = {
+      {"empty", "", false, "is empty"},
+      {"cut short", "{\"a\": 1,", false, "is not JSON"},
+      {"garbage", std::string("\0\xff\xfe garbage", 11), false, "is not JSON"},
+      {"an array", "[1, 2]", false, "is not a settings object"},
+      {"a number", "42", false, "is not a settings object"},
+      {"null", "null", false, "is not a settings object"},
+      {"100,000 levels deep", Nested(100000), false, "nested deeper"},
+      {"one level too deep", Nested(kMaxJsonDepth + 1), false, "nested deeper"},
+      {"over the size bound", oversized, false, "is larger than"},
+      {"a folder", "", true, "is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir.File("settings.json"), content);
+    const auto path = dir.File("settings.json");
+    const auto aside = dir.File(std::string(Settings::kBrokenFileName));
+    if (c.folder) {
+      std::filesystem::create_directories(path / "inside");
+    } else {
+      WriteFile(path, c.content);
+    }
     LogCapture log;
     Settings settings(dir.Path());
     EXPECT_FALSE(settings.HasKey("a"));
-    EXPECT_TRUE(log.Contains(LogType::kWarning, "settings.json"));
+    EXPECT_EQ(log.Count(LogType::kError, c.problem), 1u);
+    EXPECT_TRUE(log.Contains(LogType::kError, "kept it as " + aside.string()));
+    const std::string report = settings.TakeLoadReport();
+    EXPECT_NE(report.find(c.problem), std::string::npos) << report;
+    EXPECT_TRUE(settings.TakeLoadReport().empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    if (c.folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(aside / "inside"));
+    } else {
+      EXPECT_EQ(ReadFile(aside), c.content);
+    }
 
-    // The next save replaces the bad file.
     settings.SetInt("a", 2);
     ASSERT_TRUE(settings.Save());
-    EXPECT_EQ(Settings(dir.Path()).GetInt("a"), 2);
+    LogCapture reload_log;
+    Settings reloaded(dir.Path());
+    EXPECT_EQ(reloaded.GetInt("a"), 2);
+    EXPECT_TRUE(reloaded.TakeLoadReport().empty());
+    EXPECT_EQ(reload_log.Count(LogType::kError), 0u);
+  }
+}
+
+TEST(SettingsTest, DeepestAndLargestAcceptedFilesLoad) {
+  TempDir dir;
+  WriteFile(dir.File("settings.json"), Nested(kMaxJsonDepth));
+  EXPECT_TRUE(Settings(dir.Path()).HasKey("a"));
+
+  std::string largest = "{\"a\": \"\"}";
+  largest.insert(7, Settings::kMaxFileBytes - largest.size(), 'x');
+  WriteFile(dir.File("settings.json"), largest);
+  LogCapture log;
+  Settings settings(dir.Path());
+  EXPECT_EQ(settings.GetString("a").size(), Settings::kMaxFileBytes - 9);
+  EXPECT_EQ(log.Count(LogType::kError), 0u);
+}
+
+TEST(SettingsTest, ANewerBrokenFileReplacesTheOneKeptAside) {
+  for (bool older_is_folder : {false, true}) {
+    SCOPED_TRACE(older_is_folder ? "older one a folder" : "older one a file");
+    TempDir dir;
+    const auto aside = dir.File(std::string(Settings::kBrokenFileName));
+    if (older_is_folder) {
+      std::filesystem::create_directories(aside / "x");
+    } else {
+      WriteFile(aside, "older");
+    }
+    WriteFile(dir.File("settings.json"), "newer");
+    Settings settings(dir.Path());
+    EXPECT_EQ(ReadFile(aside), "newer");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("settings.json")));
   }
 }
 

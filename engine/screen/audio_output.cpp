@@ -2,14 +2,52 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+// This ALSA declares snd_lib_error_set_local after its header's own extern "C" block closes.
+extern "C" {
+#include <alsa/error.h>
+}
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/media/audio_mixer.h"
 
 namespace engine {
+
+namespace {
+
+// ALSA, which SDL loads for its default driver, writes its own errors to stderr: eight lines
+// on a machine without a sound card, before our one line says the same. They go to the log.
+void LogAlsaMessage(const char* file, int line, const char* function, int err, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  // While ALSA probes devices it silences itself with a handler of the thread; its own default
+  // handler honours that one first, and so does this.
+  const snd_local_error_handler_t local = snd_lib_error_set_local(nullptr);
+  snd_lib_error_set_local(local);
+  if (local != nullptr) {
+    local(file, line, function, err, format, args);
+    va_end(args);
+    return;
+  }
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Log::Info(fmt::format("AudioOutput: ALSA lib {}:{}:({}) {}{}{}", file != nullptr ? file : "", line,
+                        function != nullptr ? function : "", text, err != 0 ? ": " : "",
+                        err != 0 ? snd_strerror(err) : ""));
+}
+
+void RouteAlsaMessagesToTheLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&LogAlsaMessage); });
+}
+
+}  // namespace
 
 std::atomic<bool> AudioOutput::silence_noted_{false};
 
@@ -17,6 +55,7 @@ AudioOutput::~AudioOutput() { Close(); }
 
 bool AudioOutput::Open() {
   if (IsOpen()) return true;
+  RouteAlsaMessagesToTheLog();
   const char* problem = nullptr;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     problem = "no audio driver";

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "engine/media/audio.h"
 #include "engine/media/audio_mixer.h"
+#include "engine/testing/file_io.h"
 #include "engine/testing/log_capture.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_engine.h"
 
 namespace engine {
@@ -85,6 +91,39 @@ TEST(AudioOutput, WithoutADeviceTheKioskRunsSilentAndSaysSoOnce) {
   EXPECT_TRUE(source->IsPlaying());
   EXPECT_EQ(AudioMixer::Instance().ActiveVoices(), 0u);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// ALSA on a card that is not there: what the library has to say goes to the log, and the
+// terminal sees none of it.
+TEST(AudioOutput, AlsaMessagesGoToTheLogAndNotToTheTerminal) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "KioskNoSuchCard", 1);
+  AudioOutput::ForgetSilenceNoteForTesting();
+  testing::LogCapture log;
+  testing::TempDir dir;
+  const std::string stderr_file = dir.File("stderr").string();
+  std::fflush(stderr);
+  const int saved_stderr = dup(2);
+  const int capture = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  dup2(capture, 2);
+  bool opened = false;
+  {
+    AudioOutput output;
+    opened = output.Open();
+  }
+  std::fflush(stderr);
+  dup2(saved_stderr, 2);
+  close(saved_stderr);
+  close(capture);
+  unsetenv("ALSA_CARD");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (opened) GTEST_SKIP() << "a sound device opened all the same";
+
+  const std::string terminal = testing::ReadFile(stderr_file);
+  EXPECT_EQ(terminal.find("ALSA lib"), std::string::npos) << terminal;
+  EXPECT_GE(log.Count(LogType::kInfo, "AudioOutput: ALSA lib "), 1u);
+  EXPECT_EQ(log.Count(LogType::kWarning, "AudioOutput: no audio device"), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/ui/camera.h"
 
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -19,10 +20,26 @@ glm::vec4 ScreenViewport() {
                    static_cast<float>(ui::Canvas::ScreenHeight()));
 }
 
+// Every live camera in construction order, which is the order components are attached in.
+// Main thread only, like the handle table.
+std::vector<Camera*>& AllCameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
 }  // namespace
 
+Camera::Camera() { AllCameras().push_back(this); }
+
+Camera::~Camera() { std::erase(AllCameras(), this); }
+
 Camera* Camera::Main(const Engine& engine) {
-  for (Camera* camera : engine.FindComponents<Camera>()) {
+  // The same answer as searching the engine's components: attached, not being destroyed, on an
+  // active object, enabled and tagged.
+  for (Camera* camera : AllCameras()) {
+    const GameObject* object = camera->GetGameObject();
+    if (object == nullptr || &object->GetEngine() != &engine) continue;
+    if (camera->IsDestroyPending() || !object->ActiveInHierarchy()) continue;
     if (camera->taggedMain && camera->Enabled()) return camera;
   }
   return nullptr;

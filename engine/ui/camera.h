@@ -13,8 +13,9 @@
 // ScreenToWorldPoint(WorldToScreenPoint(p)) gives p back. A point behind the camera has a
 // negative depth and its x and y are mirrored, as the projection makes them.
 //
-// Lifetime and threading: a component, main thread only. Nothing is cached; the transform is
-// read on every call.
+// Lifetime and threading: a component, main thread only. The transform is read on every call.
+// Every camera is listed from construction to destruction, so Main looks at the cameras alone
+// instead of every component of the scene: tiles ask for it when they are shown or hidden.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -33,6 +34,9 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   bool taggedMain = false;
+
+  Camera();
+  ~Camera() override;
 
   // The first enabled camera tagged main on an active object, in creation order, or null.
   static Camera* Main(const Engine& engine);

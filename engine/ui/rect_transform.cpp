@@ -6,7 +6,10 @@
 
 namespace engine {
 
-RectTransform* RectTransform::ParentRect() const { return dynamic_cast<RectTransform*>(Parent()); }
+RectTransform* RectTransform::ParentRect() const {
+  Transform* parent = Parent();
+  return parent != nullptr && parent->IsRect() ? static_cast<RectTransform*>(parent) : nullptr;
+}
 
 Rect RectTransform::ParentRectOrEmpty() const {
   const RectTransform* parent = ParentRect();
@@ -49,6 +52,11 @@ void RectTransform::GetWorldCorners(std::array<glm::vec3, 4>& corners) const {
   const glm::vec2 local[4] = {
       {r.x, r.y}, {r.x, r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.y}};
   for (int i = 0; i < 4; ++i) corners[i] = glm::vec3(to_world * glm::vec4(local[i], 0.0f, 1.0f));
+}
+
+RectTransform* FindRectTransform(const GameObject& object) {
+  Transform* t = FindTransform(object);
+  return t != nullptr && t->IsRect() ? static_cast<RectTransform*>(t) : nullptr;
 }
 
 std::string RectTransform::DescribeFields() const {

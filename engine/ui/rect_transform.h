@@ -44,6 +44,8 @@ struct Rect {
 
 class RectTransform : public Transform {
  public:
+  RectTransform() { is_rect_ = true; }
+
   glm::vec2 anchorMin{0.5f, 0.5f};
   glm::vec2 anchorMax{0.5f, 0.5f};
   glm::vec2 pivot{0.5f, 0.5f};
@@ -72,5 +74,8 @@ class RectTransform : public Transform {
   // The anchor point in the parent's space.
   glm::vec2 AnchorPoint() const;
 };
+
+// The rectangle transform of `object`, or null (none, or a plain transform).
+RectTransform* FindRectTransform(const GameObject& object);
 
 }  // namespace engine

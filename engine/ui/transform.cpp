@@ -73,6 +73,8 @@ Transform& GetTransform(GameObject& object) {
   return *object.AddComponent<Transform>();
 }
 
-Transform* FindTransform(const GameObject& object) { return object.GetComponent<Transform>(); }
+Transform* FindTransform(const GameObject& object) {
+  return static_cast<Transform*>(object.TransformSlot());
+}
 
 }  // namespace engine

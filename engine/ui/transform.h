@@ -26,6 +26,8 @@ namespace engine {
 
 class Transform : public Component {
  public:
+  Transform() { MarkAsTransform(); }
+
   glm::quat localRotation{1, 0, 0, 0};
   glm::vec3 localScale{1, 1, 1};
 
@@ -51,9 +53,11 @@ class Transform : public Component {
   glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 
   std::string DescribeFields() const override;
+  bool IsRect() const { return is_rect_; }
 
  protected:
   glm::vec3 local_position_{0, 0, 0};
+  bool is_rect_ = false;  // a RectTransform: geometry casts without searching
 };
 
 // The transform of `object`, adding a plain one when it has none.

@@ -178,6 +178,39 @@ TEST(LayoutGroupTest, ColumnControlsSizesAndFollowsChangesAfterTheFrame) {
   ExpectNear(s.children[1]->Position(), {-90, 65, 0});
 }
 
+// The row keeps what it found among its children between changes: every kind of change
+// still reaches the next layout.
+TEST(LayoutGroupTest, RowFollowsEveryChangeToItsChildren) {
+  testing::TestEngine test_engine;
+  Engine& engine = *test_engine;
+  LayoutScene s = BuildRow(engine);  // widths 100, 80 (prefers 300), 60
+  auto* row = s.group_rect->GetGameObject()->AddComponent<ui::HorizontalLayoutGroup>();
+  row->childControlWidth = true;
+  GameObject* row_object = s.group_rect->GetGameObject();
+  auto left_edges = [&](std::vector<RectTransform*> rects) {
+    row->ForceRebuild();
+    std::vector<float> edges;
+    for (RectTransform* r : rects) edges.push_back(r->Position().x - r->rect().width / 2);
+    return edges;
+  };
+  using Edges = std::vector<float>;
+  EXPECT_EQ(left_edges({s.children[0], s.children[1], s.children[2]}), (Edges{-250, -150, 150}));
+
+  RectTransform* extra = AddRect(engine, "Extra", row_object, {40, 50});
+  EXPECT_EQ(left_edges({s.children[2], extra}), (Edges{150, 210}));
+  s.children[2]->GetGameObject()->SetAsFirstSibling();
+  EXPECT_EQ(left_edges({s.children[2], s.children[0]}), (Edges{-250, -190}));
+  s.ignored->GetGameObject()->GetComponent<ui::LayoutElement>()->ignoreLayout = false;
+  EXPECT_EQ(left_edges({s.ignored, extra}), (Edges{210, 710}));
+  s.children[1]->GetGameObject()->GetComponent<ui::LayoutElement>()->preferredWidth = 200;
+  EXPECT_EQ(left_edges({s.children[1], s.ignored}), (Edges{-90, 110}));
+  s.hidden->GetGameObject()->SetActive(true);
+  extra->GetGameObject()->AddComponent<ui::LayoutElement>()->ignoreLayout = true;
+  EXPECT_EQ(left_edges({s.hidden, s.ignored}), (Edges{110, 610}));
+  engine.Destroy(s.children[2]->GetGameObject());  // leaves the row before it is gone
+  EXPECT_EQ(left_edges({s.children[0]}), (Edges{-250}));
+}
+
 TEST(ScrollRectTest, NormalizedPositionMovesTheContentAcrossTheViewport) {
   testing::TestEngine test_engine;
   Engine& engine = *test_engine;
@@ -251,6 +284,13 @@ TEST(CameraTest, MainIsTheFirstEnabledCameraTaggedMain) {
   EXPECT_EQ(Camera::Main(engine), nullptr);
   auto* main = engine.CreateObject("Main")->AddComponent<Camera>();
   main->taggedMain = true;
+  EXPECT_EQ(Camera::Main(engine), main);
+  // An earlier camera that becomes eligible wins again; one being destroyed is gone at once.
+  disabled->SetEnabled(true);
+  EXPECT_EQ(Camera::Main(engine), disabled);
+  engine.Destroy(disabled->GetGameObject());
+  EXPECT_EQ(Camera::Main(engine), main);
+  engine.Step();
   EXPECT_EQ(Camera::Main(engine), main);
 }
 

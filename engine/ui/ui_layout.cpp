@@ -21,32 +21,29 @@ float AlignmentShare(TextAnchor anchor, int axis) {
   return static_cast<float>(step) * 0.5f;
 }
 
-struct LaidOutChild {
-  RectTransform* rect;
-  const LayoutElement* element;  // may be null
-};
+}  // namespace
 
-std::vector<LaidOutChild> LayoutChildren(const GameObject& group) {
-  std::vector<LaidOutChild> out;
+const std::vector<HorizontalOrVerticalLayoutGroup::Participant>&
+HorizontalOrVerticalLayoutGroup::Participants() {
+  const GameObject& group = *GetGameObject();
+  if (participants_known_ && participants_version_ == group.ChildrenVersion()) return participants_;
+  participants_.clear();
   for (const auto& child : group.Children()) {
     if (!child->ActiveSelf() || child->IsDestroyPending()) continue;
-    auto* rect = child->GetComponent<RectTransform>();
+    auto* rect = FindRectTransform(*child);
     if (rect == nullptr) continue;
-    const auto* element = child->GetComponent<LayoutElement>();
-    if (element != nullptr && !element->Enabled()) element = nullptr;
-    if (element != nullptr && element->ignoreLayout) continue;
-    out.push_back({rect, element});
+    participants_.push_back({rect, child->GetComponent<LayoutElement>()});
   }
-  return out;
+  participants_version_ = group.ChildrenVersion();
+  participants_known_ = true;
+  return participants_;
 }
-
-}  // namespace
 
 void HorizontalOrVerticalLayoutGroup::SetLayoutHorizontal() { LayoutAxis(0); }
 void HorizontalOrVerticalLayoutGroup::SetLayoutVertical() { LayoutAxis(1); }
 
 void HorizontalOrVerticalLayoutGroup::LayoutAxis(int axis) {
-  const auto* own = GetComponent<RectTransform>();
+  const auto* own = FindRectTransform(*GetGameObject());
   if (own == nullptr) return;
   const Rect bounds = own->rect();
   const float extent = axis == 0 ? bounds.width : bounds.height;
@@ -57,12 +54,21 @@ void HorizontalOrVerticalLayoutGroup::LayoutAxis(int axis) {
   const bool along = (axis == 1) == vertical_;
   const float share = AlignmentShare(childAlignment, axis);
 
-  std::vector<LaidOutChild> children = LayoutChildren(*GetGameObject());
+  std::vector<Participant>& children = laid_out_;
+  children.clear();
+  for (const Participant& p : Participants()) {
+    // A disabled layout element counts as none; an enabled one may take its child out.
+    const LayoutElement* element = p.element != nullptr && p.element->Enabled() ? p.element : nullptr;
+    if (element != nullptr && element->ignoreLayout) continue;
+    children.push_back({p.rect, element});
+  }
   // Sizes first, with the anchors pinned to the group's upper-left corner on this axis.
-  std::vector<float> sizes;
-  sizes.reserve(children.size());
-  for (const LaidOutChild& c : children) {
-    float size = c.rect->Size()[axis];
+  std::vector<float>& sizes = sizes_;
+  sizes.clear();
+  const float parent_extent = axis == 0 ? bounds.width : bounds.height;
+  for (const Participant& c : children) {
+    // The child's size in this group's rectangle (RectTransform::Size without the walk up).
+    float size = parent_extent * (c.rect->anchorMax[axis] - c.rect->anchorMin[axis]) + c.rect->sizeDelta[axis];
     if (controls && c.element != nullptr) {
       const float preferred = axis == 0 ? c.element->preferredWidth : c.element->preferredHeight;
       if (preferred >= 0) size = preferred;
@@ -98,7 +104,7 @@ std::string HorizontalOrVerticalLayoutGroup::DescribeFields() const {
 }
 
 RectTransform* ScrollRect::ViewRect() const {
-  return viewport != nullptr ? viewport : GetComponent<RectTransform>();
+  return viewport != nullptr ? viewport : FindRectTransform(*GetGameObject());
 }
 
 namespace {

@@ -16,7 +16,9 @@
 // preferred size. The block of children is aligned inside the padded rectangle.
 //
 // Lifetime and threading: components, main thread only. An enabled group on an active object
-// lays out again in its late-frame step every frame; ForceRebuild does it at once.
+// lays out again in its late-frame step every frame; ForceRebuild does it at once. The children
+// that take part are looked up again only when the object's children change (ChildrenVersion),
+// so a long row costs a pass of arithmetic a frame, not a search of every child's components.
 #pragma once
 
 #include <string>
@@ -76,10 +78,22 @@ class HorizontalOrVerticalLayoutGroup : public Component {
   explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
 
  private:
+  struct Participant {
+    RectTransform* rect;
+    const LayoutElement* element;  // may be null; its flags are read at each layout
+  };
+
   // Lays out one axis (0: x, 1: y).
   void LayoutAxis(int axis);
+  // The active children with a rectangle, found again when the children changed.
+  const std::vector<Participant>& Participants();
 
   bool vertical_;
+  std::vector<Participant> participants_;
+  uint64_t participants_version_ = 0;
+  bool participants_known_ = false;
+  std::vector<Participant> laid_out_;  // scratch, kept to spare an allocation a frame
+  std::vector<float> sizes_;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
