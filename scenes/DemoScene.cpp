@@ -21,10 +21,10 @@ namespace {
 engine::ui::Text* AddLabel(Engine& engine, GameObject* parent, const char* name, float x) {
   GameObject* object = engine.CreateObject(name, parent);
   auto* rect = object->AddComponent<RectTransform>();
-  rect->sizeDelta = {180, 40};
+  rect->sizeDelta = {300, 60};
   rect->anchoredPosition = {x, 0};
   auto* text = object->AddComponent<engine::ui::Text>();
-  text->fontSize = 24;
+  text->fontSize = 40;
   return text;
 }
 
@@ -34,13 +34,13 @@ void RegisterDemoTemplates(Engine& engine) {
   engine.resources().Add<engine::Template>(kDemoCellTemplate, std::make_shared<engine::Template>(
       [](GameObject& root) {
         Engine& engine = root.GetEngine();
-        root.AddComponent<RectTransform>()->sizeDelta = {600, 100};
+        root.AddComponent<RectTransform>()->sizeDelta = {1000, 100};
         root.AddComponent<engine::ui::Image>();
         root.AddComponent<engine::ui::Button>();
         auto* cell = root.AddComponent<kiosk::DemoCell>();
-        cell->nameLabel = AddLabel(engine, &root, "Name", -200);
+        cell->nameLabel = AddLabel(engine, &root, "Name", -330);
         cell->genderLabel = AddLabel(engine, &root, "Gender", 0);
-        cell->idLabel = AddLabel(engine, &root, "Id", 200);
+        cell->idLabel = AddLabel(engine, &root, "Id", 330);
       }));
 }
 
@@ -59,12 +59,12 @@ void BuildDemo(Engine& engine) {
 
   GameObject* view = engine.CreateObject("Pellucor", canvas);
   auto* viewport = view->AddComponent<RectTransform>();
-  viewport->sizeDelta = {600, 300};
+  viewport->sizeDelta = {1000, 300};
   auto* scroll = view->AddComponent<engine::ui::ScrollRect>();
   scroll->horizontal = false;
   GameObject* content_object = engine.CreateObject("Content", view);
   auto* content = content_object->AddComponent<RectTransform>();
-  content->sizeDelta = {600, 0};
+  content->sizeDelta = {1000, 0};
   content_object->AddComponent<engine::ui::VerticalLayoutGroup>()->spacing = 10;
   scroll->content = content;
   scroll->viewport = viewport;

@@ -31,7 +31,7 @@ void RegisterKioskScenes(Engine& engine, const std::string& profile) {
   });
   engine.RegisterScene("Game", 6, laid_out("Game", [](Engine& e) { BuildCarousel(e, /*paid_session=*/true); }));
   // Reached by name only (`kiosk demo --scene demo`): no build index, no kiosk scene loads it.
-  engine.RegisterScene(kDemoScene, -1, BuildDemo);
+  engine.RegisterScene(kDemoScene, -1, laid_out(kDemoScene, BuildDemo));
 }
 
 std::string FirstScene(const std::string& profile) {

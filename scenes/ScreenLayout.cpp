@@ -635,6 +635,29 @@ void LayOutQuitPanel(Engine& engine) {
   Style(Find(engine, "appQuit/RemoteKeys"), 30, kSoftText, TextAnchor::kMiddleCenter);
 }
 
+void LayOutDemo(Engine& engine) {
+  // The recycling-list demo: the list stands on a white card, so that the selected cell's
+  // half-transparent blue reads light and its blue bold text stays legible.
+  GameObject* canvas = Find(engine, "Canvas");
+  Screen(canvas, 0, &kGround);
+  Place(Label(engine, canvas, "Heading", "循环列表示例", 60, kText, TextAnchor::kMiddleCenter, true), kTop, kTop,
+        {0, -120}, {1400, 90});
+  Place(Label(engine, canvas, "Detail", "20 位联系人，只用几个单元格轮流显示", 40, kSoftText,
+              TextAnchor::kMiddleCenter),
+        kTop, kTop, {0, -220}, {1400, 60});
+  GameObject* view = Find(engine, "Canvas/Pellucor");
+  if (view != nullptr) {
+    GameObject* card = Plate(engine, canvas, "ListCard", kPaper);
+    RectTransform* list = RectOf(view);
+    Place(card, kCenter, kCenter, {0, 0}, list->sizeDelta + glm::vec2(40, 40));
+    // The card goes under the list: it is drawn first.
+    card->SetSiblingIndex(view->SiblingIndex());
+  }
+  Place(Label(engine, canvas, "Footer", "点击一位联系人：选中并移到列表中间；滚轮或拖动滚动列表", 36, kSoftText,
+              TextAnchor::kMiddleCenter),
+        kBottom, kBottom, {0, 200}, {1600, 56});
+}
+
 void LayOutCarousel(Engine& engine, const std::string& scene) {
   GameObject* canvas = Find(engine, "Canvas");
   Screen(canvas, 0, &kGround);
@@ -815,6 +838,8 @@ void LayOutScene(Engine& engine, const std::string& scene) {
     LayOutMain(engine);
   } else if (scene == "browse" || scene == "Game") {
     LayOutCarousel(engine, scene);
+  } else if (scene == kDemoScene) {
+    LayOutDemo(engine);
   }
 }
 

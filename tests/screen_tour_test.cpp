@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "carousel/MyCustomElementUI.h"
+#include "carousel/PellucorDemo.h"
 #include "carousel/Vantrelle_Scroll.h"
 #include "engine/media/image_codec.h"
 #include "engine/media/video_player.h"
@@ -34,6 +35,7 @@
 #include "kiosk/ShowUserInfo.h"
 #include "kiosk/userXieyi.h"
 #include "relays/JoystickInput.h"
+#include "scenes/KioskScenes.h"
 #include "scenes/ScreenLayout.h"
 #include "tests/kiosk_harness.h"
 
@@ -318,6 +320,28 @@ TEST_F(ScreenTour, SetTopBoxMenuAndQuitPanelShowTheirTexts) {
   ASSERT_TRUE(Shown("appQuit"));
   engine().RunFrames(2);
   ExpectTextsDrawn(Shot("quit"), Object("appQuit"), "quit panel");
+}
+
+TEST_F(ScreenTour, ListDemoShowsItsTextsOnItsCard) {
+  scenes::RegisterKioskScenes(engine(), "kiosk");
+  engine().LoadSceneNow(scenes::kDemoScene);
+  engine().RunFrames(3);
+  const engine::Texture shot = Shot("list-demo");
+  for (const char* label : {"Heading", "Detail", "Footer"}) ExpectTextsDrawn(shot, Object(label), label);
+  // The three cells inside the list's view; the pool's spare cell below it is clipped.
+  std::map<int, engine::GameObject*> cells;
+  for (auto* cell : engine().FindComponents<DemoCell>()) {
+    if (cell->GetGameObject()->ActiveSelf()) cells[cell->CellIndex()] = cell->GetGameObject();
+  }
+  for (int index = 0; index < 3; ++index) {
+    ASSERT_TRUE(cells.count(index)) << "cell " << index;
+    ExpectTextsDrawn(shot, cells[index], "list demo cell " + std::to_string(index));
+  }
+  // The selected cell's blue bold text must not sit on a dark blue: the card under the list
+  // makes its half-transparent highlight light.
+  const PixelRect where = OnScreen(cells[0]);
+  const engine::Rgba8 corner = shot.GetPixel(where.x0 + 3, where.y0 + 3);
+  EXPECT_GT(corner.r + corner.g + corner.b, 3 * 150) << "the selected cell is dark";
 }
 
 }  // namespace
