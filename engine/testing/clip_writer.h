@@ -6,7 +6,7 @@
 //   std::string error;
 //   if (!engine::testing::WriteClip(dir.File("clip.mp4"), spec, &error)) FAIL() << error;
 //
-// H.264 (libx264) when the library has it, MPEG-4 part 2 otherwise, or the encoder the spec
+// H.264 (libx264) when the library has it, MPEG-4 part 2 otherwise, or the encoder the clip
 // names; AAC sound; MP4 container, Matroska for a path ending in ".mkv". The With... functions
 // forge the header of a clip written so, for tests of hostile files.
 // Lifetime and threading: plain functions, any thread.
