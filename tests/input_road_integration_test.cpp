@@ -66,6 +66,7 @@ class InputRoad : public ::testing::Test {
       return strip != nullptr && strip->buttons.size() == 3 && strip->selectedElementID == 0;
     }));
     k.engine().Advance(10);
+    ASSERT_TRUE(k.HelpClosed());
   }
   int Selected() {
     Vantrelle_Scroll* strip = Vantrelle_Scroll::instance.Get();
@@ -148,7 +149,8 @@ TEST_F(InputRoad, RemoteAloneWorksEveryScreen) {
   ASSERT_TRUE(InScene("Main"));
   Tap(remote, RemoteKey::kRight);
   ASSERT_TRUE(InScene("browse")) << "on a first login any release leads on";
-  k.engine().Advance(10);  // the help picture shown at the start closes itself
+  k.engine().Advance(10);
+  ASSERT_TRUE(k.HelpClosed());
   Tap(remote, RemoteKey::kBack);
   ASSERT_TRUE(InScene("Main")) << "Back leaves browse for Main";
   IntoPaidSession();

@@ -96,6 +96,12 @@ class KioskHarness {
     return found != nullptr && found->ActiveInHierarchy();
   }
   bool AgreementShown() { return Shown("AgreementPanel"); }
+  // The carousel scenes may open on the help picture, which closes itself some seconds after
+  // its picture arrived over the network: on virtual time those seconds can pass before the
+  // picture is there, so advancing alone is no wait for it.
+  bool HelpClosed() {
+    return RunUntil([&] { return !Shown("HelpImage"); });
+  }
   bool ExitDialogOpen() {
     auto* panel = engine().FindComponent<ShowUserInfo>();
     return panel != nullptr && panel->ExitDialog != nullptr && panel->ExitDialog->ActiveSelf();

@@ -58,7 +58,8 @@ class RemoteWalk : public ::testing::Test {
   void PlayAndLeave() {
     k.sim.State().StartSessionFor(GameNetwork::GetMacAddress(), 600);
     ASSERT_TRUE(InScene("Game"));
-    k.engine().Advance(10);  // the help picture of the carousel closes itself
+    k.engine().Advance(10);
+    ASSERT_TRUE(k.HelpClosed());
     ASSERT_TRUE(k.RunUntil([&] {
       Vantrelle_Scroll* strip = Vantrelle_Scroll::instance.Get();
       return strip != nullptr && strip->buttons.size() == 3 && strip->selectedElementID >= 0;
@@ -105,6 +106,7 @@ TEST_F(RemoteWalk, SetTopBoxFromTheMenuThroughTheKioskScreensAndBack) {
   Tap(RemoteKey::kRight);
   ASSERT_TRUE(InScene("browse")) << "on a first login any release leads on";
   k.engine().Advance(10);
+  ASSERT_TRUE(k.HelpClosed());
 
   // Back to the menu: Back shows the quit panel of "browse", OK held answers it.
   Tap(RemoteKey::kBack);
@@ -135,6 +137,7 @@ TEST_F(RemoteWalk, KioskFromTheAgreementToAGameAndTheExitDialog) {
   Tap(RemoteKey::kRight);
   ASSERT_TRUE(InScene("browse"));
   k.engine().Advance(10);
+  ASSERT_TRUE(k.HelpClosed());
   Tap(RemoteKey::kBack);
   EXPECT_FALSE(Shown("appQuit")) << "a kiosk has no way out for a player";
   ASSERT_TRUE(InScene("Main")) << "Back leaves browse for Main";

@@ -48,6 +48,7 @@ class SdlInputRoad : public ::testing::Test {
     k.sim.State().StartSessionFor(GameNetwork::GetMacAddress(), 600);
     ASSERT_TRUE(InScene("Game"));
     k.engine().Advance(10);
+    ASSERT_TRUE(k.HelpClosed());
   }
   bool CancellationSent() {
     return k.RunUntil([&] { return k.sim.Log().CountFor("/api-business/wx/cancellation") == 1; });
