@@ -117,7 +117,6 @@ engine::Routine NetWork::DownloadAndPlayApk(std::string videoUrl, int ver1, int 
   engine::Log::Info("APK保存路径：" + savePath.string());
   std::error_code ec;
   fs::create_directories(savePath.parent_path(), ec);
-  fs::remove(savePath, ec);  // an old package of that name never passes for the new one
 
   VersionCheck::Download download;
   co_await VersionCheck::DownloadPackage(url, savePath, &download);

@@ -59,13 +59,19 @@ bool VersionCheck::IsAndroidPackage(const std::filesystem::path& path) {
 
 engine::Routine VersionCheck::DownloadPackage(std::string url, std::filesystem::path path,
                                               Download* download) {
+  std::error_code ec;
+  DiscardFile(*engine::Engine::Current(), path, {});
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    download->path_taken = true;
+    download->error = "cannot delete " + path.string();
+    co_return;
+  }
   engine::WebRequest request = engine::WebRequest::Get(url);
   request.SetTimeoutSeconds(0);
   request.SetDownloadFile(path, /*append=*/false);
   request.SetMaxFileBytes(maxPackageBytes);
   co_await request.SendAndWait();
 
-  std::error_code ec;
   const bool success = request.result() == engine::WebRequest::Result::kSuccess;
   const bool finished = success && request.DownloadedBytes() > 0 && std::filesystem::is_regular_file(path, ec);
   // Only a whole Android package is kept: as long as "Content-Length" said (where it said

@@ -61,12 +61,15 @@ class VersionCheck {
 
   struct Download {
     bool saved = false;  // a whole Android package is at the path
+    // An older file at the path could not be taken away, so nothing was asked for.
+    bool path_taken = false;
     std::string error;   // otherwise why not: the request's error text, or why it was refused
   };
-  // GETs `url` without a time limit into the file at `path` (replaced), written on the network
-  // thread as the body arrives, so that a package never lies whole in memory. Kept only when it
-  // is a ZIP archive no longer than maxPackageBytes and as long as "Content-Length" said; a
-  // refused or broken file is discarded. The caller deletes an older file first.
+  // GETs `url` without a time limit into the file at `path`, written on the network thread as
+  // the body arrives, so that a package never lies whole in memory. An older file of that name
+  // goes first, deleted by a worker (a package of hundreds of MB takes a good part of a second
+  // to delete). Kept only when it is a ZIP archive no longer than maxPackageBytes and as long as
+  // "Content-Length" said; a refused or broken file is discarded.
   static engine::Routine DownloadPackage(std::string url, std::filesystem::path path,
                                          Download* download);
 };

@@ -397,17 +397,10 @@ engine::Routine JoyUIBoxstickInput::DownloadAndPlayApk(std::string videoUrl) {
   const std::string url = engine::Trim(videoUrl);
   const fs::path savePath = GetEngine().App().DataFolder() / VersionCheck::LastPathSegment(url);
   engine::Log::Info("savePath" + savePath.string());
-  // The body goes straight into the file, so an older package of that name goes first.
-  std::error_code ec;
-  fs::remove(savePath, ec);
-  if (ec) {
-    engine::Log::Error("APK保存失败：cannot delete " + savePath.string() + ": " + ec.message());
-    co_return;
-  }
   VersionCheck::Download download;
   co_await VersionCheck::DownloadPackage(url, savePath, &download);
   if (!download.saved) {
-    engine::Log::Error("APK下载失败：" + download.error);
+    engine::Log::Error((download.path_taken ? "APK保存失败：" : "APK下载失败：") + download.error);
     co_return;
   }
   engine::Log::Info("APK下载并保存成功：" + savePath.string());

@@ -549,6 +549,20 @@ TEST_F(LauncherMenuTest, ADifferentVersionDownloadsTheSetTopBoxPackageForTheHost
   EXPECT_NE(GameNetwork::downloadName, "正在更新安装包，请稍后(版本12 至 13)。。。");
 }
 
+// Something the kiosk cannot take away holds the package's name: nothing is fetched into it.
+TEST_F(LauncherMenuTest, AFolderInThePackagesPlaceIsReportedAndNothingIsFetched) {
+  const std::filesystem::path saved = test_engine_.DataFolder() / "tvbox-5-release.apk";
+  std::filesystem::create_directories(saved / "inside");
+  net().Respond(std::string(kContent) + "versionBusiness5.html", FakeResponse::Ok("13"));
+  LogCapture log;
+  Start();
+  engine().RunFrames(3);
+  EXPECT_TRUE(log.Contains(LogType::kError, "APK保存失败：cannot delete " + saved.string()));
+  EXPECT_TRUE(net().RequestsTo(std::string(kContent) + "tvbox-5-release.apk").empty());
+  EXPECT_TRUE(std::filesystem::is_directory(saved / "inside"));
+  EXPECT_EQ(host->Count("InstallApk"), 0u);
+}
+
 TEST_F(LauncherMenuTest, OnlyAWholeBoundedAndroidPackageReachesTheHostsInstaller) {
   struct Case {
     const char* name;
