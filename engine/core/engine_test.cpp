@@ -129,6 +129,14 @@ class LateCounter : public Component {
   void OnLateFrame() override { ++late_frames; }
   int late_frames = 0;
 };
+// A step added by a class template, and one by a template base of the class.
+template <typename Tag>
+class FixedCounter : public Component {
+ public:
+  void OnFixedStep() override { ++fixed_steps; }
+  int fixed_steps = 0;
+};
+class FromATemplate : public FixedCounter<FromATemplate> {};
 
 TEST(Lifecycle, StepsOverriddenOnABaseClassAreCalled) {
   testing::TestEngine test_engine;
@@ -139,13 +147,20 @@ TEST(Lifecycle, StepsOverriddenOnABaseClassAreCalled) {
   GameObject* now = engine.CreateObject("now");
   now->AddComponent<Component>();
   auto* late = now->AddComponent<LateCounter>();
+  auto* templated = now->AddComponent<FixedCounter<int>>();
+  auto* switched_on = now->AddComponent<FromATemplate>();
+  switched_on->SetEnabled(false);
   engine.RunFrames(2);
   EXPECT_EQ(inherited->frames, 0);
   EXPECT_EQ(late->late_frames, 2);
+  EXPECT_GT(templated->fixed_steps, 0);
+  EXPECT_EQ(switched_on->fixed_steps, 0);
   later->SetActive(true);
+  switched_on->SetEnabled(true);
   engine.RunFrames(3);
   EXPECT_EQ(inherited->frames, 3);
   EXPECT_EQ(late->late_frames, 5);
+  EXPECT_GT(switched_on->fixed_steps, 0);
 }
 
 TEST(Lifecycle, FixedStepsFollowGameTime) {
