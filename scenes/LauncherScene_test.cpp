@@ -1,6 +1,7 @@
 // The launcher scene the set-top-box profile starts with, and the way back to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -137,6 +138,25 @@ TEST_F(LauncherSceneTest, TheRemotesKeysWorkTheMenuThroughItsKeyboardRelay) {
   engine().Advance(3.2);
   EXPECT_EQ(host->CallsOf("startnApk"),
             (std::vector<engine::testing::HostCall>{{"startnApk", {"com.example.tv", "com.example.tv.Main"}}}));
+}
+
+// The content host fails while the network is up: the banner of the scene asks for the version
+// file again after growing waits (1, 2, 4 ... s), not every second, with one restart request.
+TEST_F(LauncherSceneTest, AFailingVersionFileIsAskedForAfterGrowingWaitsWithOneRestart) {
+  const std::string version_file = std::string(kContent) + "versionBusiness5.html";
+  net().Respond(version_file, FakeResponse::Status(500));
+  Load(kLauncherScene);
+  engine().Advance(125);
+  // Asked at 0, 1, 3, 7, 15, 31, 63 and 123 s.
+  const size_t asked = net().RequestsTo(version_file).size();
+  EXPECT_GE(asked, 7u);
+  EXPECT_LE(asked, 9u);
+  // The catalogue's own restart after its failures is another matter.
+  const auto restarts = host->CallsOf("restartApplication");
+  EXPECT_EQ(std::count(restarts.begin(), restarts.end(),
+                       engine::testing::HostCall{"restartApplication", {"120000"}}),
+            1);
+  EXPECT_TRUE(engine().FindComponent<JoyUIBoxstickInput>()->timeTextObj->ActiveSelf());
 }
 
 }  // namespace
