@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -19,6 +22,33 @@ namespace {
 
 // Set while this thread reports a failed append, so that the report is not appended in turn.
 thread_local bool reporting_failure = false;
+
+// Writes the newest whole entries of the log at `from`, `size` bytes long, as the file `to`,
+// at most `bound` bytes, and syncs it: the log may be begun again after that, and a crash or a
+// power cut at any point leaves the entries in one of the two files.
+bool WriteNewestEntries(const std::filesystem::path& from, std::uintmax_t size,
+                        const std::filesystem::path& to, std::uintmax_t bound) {
+  std::string tail(static_cast<size_t>(bound), '\0');
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (in == nullptr) return false;
+  const bool read = fseeko(in, static_cast<off_t>(size - bound), SEEK_SET) == 0 &&
+                    std::fread(tail.data(), 1, tail.size(), in) == tail.size();
+  std::fclose(in);
+  if (!read) return false;
+  // An entry begins after the empty line that ends the one before; the cut one goes.
+  const size_t start = tail.find("\n\n[");
+  tail.erase(0, start == std::string::npos ? tail.size() : start + 2);
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (out == nullptr) {
+    std::error_code ignored;
+    std::filesystem::remove_all(to, ignored);  // a folder in its place
+    out = std::fopen(to.c_str(), "wb");
+    if (out == nullptr) return false;
+  }
+  const bool written = std::fwrite(tail.data(), 1, tail.size(), out) == tail.size() &&
+                       std::fflush(out) == 0 && ::fsync(fileno(out)) == 0;
+  return std::fclose(out) == 0 && written;
+}
 
 }  // namespace
 
@@ -97,6 +127,11 @@ std::FILE* CrashHandler::OpenForEntry(const State& state, std::uintmax_t entry_b
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(state.path, ec);
   if (ec || size + entry_bytes <= file_bound) return std::fopen(state.path.c_str(), "ab");
+  // A file from before the bound, or from a larger one, leaves its newest entries.
+  if (size > file_bound &&
+      WriteNewestEntries(state.path, size, state.previous_path, file_bound)) {
+    return std::fopen(state.path.c_str(), "wb");
+  }
   if (std::rename(state.path.c_str(), state.previous_path.c_str()) != 0) {
     // Something else holds the previous copy's name (a folder): it goes, so the bound holds.
     std::filesystem::remove_all(state.previous_path, ec);
@@ -104,7 +139,7 @@ std::FILE* CrashHandler::OpenForEntry(const State& state, std::uintmax_t entry_b
       return std::fopen(state.path.c_str(), "wb");
     }
   }
-  // A file from before the bound, or from a larger one, is cut to it.
+  // Its newest entries could not be copied: the bound holds all the same.
   if (size > file_bound) std::filesystem::resize_file(state.previous_path, file_bound, ec);
   return std::fopen(state.path.c_str(), "ab");
 }

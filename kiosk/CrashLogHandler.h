@@ -11,7 +11,8 @@
 // entry would take "crash_log.txt" past half of the bound (kDefaultMaxBytes unless SetMaxBytes
 // says otherwise), the file becomes the previous copy "crash_log.txt.1" (replacing the one
 // before) and a new file is begun, so the newest entries are always kept and the two files
-// together stay within the bound.
+// together stay within the bound. A file already past its half (from before the bound) leaves
+// its newest whole entries that fit as the previous copy.
 //
 // Lifetime and threading: the handler subscribes to the log when created and keeps its object
 // across scene loads; it unsubscribes when destroyed. Log hooks run on whichever thread logged,

@@ -188,6 +188,32 @@ TEST_F(CrashHandlerTest, TheBoundHoldsForOversizedEntriesAndFilesLeftInThePlaces
   }
 }
 
+// A kiosk updated from a version without the bound has a log far past it: the newest of its
+// entries are the ones the operator needs, so they are what the previous copy keeps.
+TEST_F(CrashHandlerTest, ALogFromBeforeTheBoundKeepsItsNewestEntries) {
+  constexpr std::uintmax_t kBound = 8192;
+  {
+    std::ofstream old(LogFile(), std::ios::binary);
+    for (int i = 0; i < 500; ++i) {
+      old << CrashHandler::FormatEntry("2026-01-01 00:00:00", "Error", "entry " + std::to_string(i),
+                                       "at Old()");
+    }
+  }
+  ASSERT_GT(Size(LogFile()), 2 * kBound);
+  handler_->SetMaxBytes(kBound);
+  engine::Log::Error("entry 500");
+  EXPECT_LE(Size(LogFile()) + Size(PreviousFile()), kBound);
+  const std::string previous = Read(PreviousFile());
+  ASSERT_FALSE(previous.empty());
+  EXPECT_EQ(previous.front(), '[');
+  std::vector<int> numbers = EntryNumbers(previous);
+  const std::vector<int> newer = EntryNumbers(ReadLog());
+  numbers.insert(numbers.end(), newer.begin(), newer.end());
+  ASSERT_GT(numbers.size(), 10u);
+  EXPECT_EQ(numbers.back(), 500);
+  for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+}
+
 // The settings are read before any handler exists; a file they set aside still reaches the
 // crash log once the handler starts.
 TEST_F(CrashHandlerTest, ASettingsFileSetAsideAtStartReachesTheCrashLog) {
