@@ -49,13 +49,18 @@ void SilenceLibraryLog() {
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+// A moving picture: a video stream that is not a cover picture (a cover picture in an audio
+// file shows up as a one-frame video stream).
+bool IsMovingPicture(const AVStream& stream) {
+  return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+         (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+}
+
 int FindVideoStream(const AVFormatContext& context) {
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     const AVStream* stream = context.streams[i];
     const AVCodecParameters* codec = stream->codecpar;
-    // A cover picture in an audio file shows up as a one-frame video stream.
-    if (codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-    if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
+    if (!IsMovingPicture(*stream)) continue;
     if (codec->codec_id == AV_CODEC_ID_NONE || codec->width <= 0 || codec->height <= 0) continue;
     return static_cast<int>(i);
   }
@@ -104,10 +109,9 @@ bool BeyondScreen(int width, int height) {
 int FindOversizedStream(const AVFormatContext& context) {
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     const AVStream* stream = context.streams[i];
-    const AVCodecParameters* codec = stream->codecpar;
-    if (codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-    if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
-    if (BeyondScreen(codec->width, codec->height)) return static_cast<int>(i);
+    if (IsMovingPicture(*stream) && BeyondScreen(stream->codecpar->width, stream->codecpar->height)) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
